@@ -1,0 +1,8 @@
+#pragma once
+
+class Cimg;
+
+// Makes the store's picture pure black and white: a pixel whose blue byte is
+// above the threshold becomes white (255), every other one black (0), in all
+// three bytes. Visits every pixel inside the store's recorded size.
+void Binarize(Cimg& store, int threshold);

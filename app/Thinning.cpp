@@ -1,0 +1,2 @@
+#include "app/Thinning.h"
+int Thin(Cimg&, int, int) { return 1; }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+class Cimg;
+
+// Pixel values of the thinning vocabulary, read from the red byte and
+// written to all three.
+inline constexpr std::uint8_t kBlack = 0;
+inline constexpr std::uint8_t kMarked = 128;
+inline constexpr std::uint8_t kWhite = 255;
+
+// Hilditch's sequential thinning of the store's picture within W x H (clamped
+// to the store's recorded size): passes in raster order, each marking at once
+// every black pixel that may go and whitening the marks at its end, until a
+// pass marks nothing. Returns the number of passes, the last one included.
+int Thin(Cimg& store, int W, int H);

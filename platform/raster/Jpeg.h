@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TBitmap;
+
+// A JPEG picture: LoadFromFile keeps the whole file in memory and reads only
+// its header; TBitmap::Assign(const TJPEGImage&) decodes it.
+class TJPEGImage {
+public:
+    // Raises Error when the file cannot be read or its header is not JPEG.
+    void LoadFromFile(const std::string& fileName);
+
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+    bool Grayscale() const noexcept { return grayscale_; }
+
+    // For screens of 8 or fewer bits per pixel: every picture decodes to an
+    // 8-bit raster of at most 236 colours. Off by default.
+    void SetQuantizeColours(bool on) noexcept { quantizeColours_ = on; }
+    bool QuantizeColours() const noexcept { return quantizeColours_; }
+
+    const std::vector<std::uint8_t>& Data() const noexcept { return data_; }
+
+private:
+    std::vector<std::uint8_t> data_;
+    int width_ = 0;
+    int height_ = 0;
+    bool grayscale_ = false;
+    bool quantizeColours_ = false;
+};
+
+}  // namespace platform
