@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/raster/Point.h"
+
+// The eight neighbours of a pixel, counter-clockwise on the screen from the
+// right; even k are the edge neighbours, odd k the corners:
+//
+//   3 2 1
+//   4 p 0
+//   5 6 7
+inline constexpr std::array<platform::TPoint, 8> Neighbour = {{
+    {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1},
+}};
+
+// What the thinning sees of a neighbour. Outside the picture is not
+// background: it is "neither", like any value other than 0, 128 and 255.
+enum class State : std::uint8_t { White = 0, Black = 1, Marked = 2, Neither = 3 };
+
+inline constexpr State StateOfValue(std::uint8_t value) {
+    switch (value) {
+        case 0: return State::Black;
+        case 128: return State::Marked;
+        case 255: return State::White;
+        default: return State::Neither;
+    }
+}
+
+// A neighbourhood code packs the eight states, two bits each:
+//   code = sum of state(N_k) << 2k
+using NeighbourhoodCode = std::uint16_t;
+inline constexpr int kNeighbourhoodCodes = 1 << 16;
+
+constexpr State NeighbourState(NeighbourhoodCode code, int k) {
+    return static_cast<State>((code >> (2 * k)) & 3);
+}
+
+// Conditions 2 to 6 of Hilditch's thinning for a black pixel with these
+// neighbours, each as its own plain function; the engine decides from a
+// table built from them.
+bool IsBorder(NeighbourhoodCode code);
+bool IsNotEndPoint(NeighbourhoodCode code);
+bool IsNotIsolated(NeighbourhoodCode code);
+int ConnectivityNumber(NeighbourhoodCode code);
+bool KeepsConnectivity(NeighbourhoodCode code);
+bool KeepsWidthTwoLines(NeighbourhoodCode code);
+
+// True when a black pixel with these neighbours is removable: conditions 2
+// to 6 all hold.
+bool Removable(NeighbourhoodCode code);
