@@ -1,7 +1,269 @@
-// Placeholder: the JPEG decoder is being written.
 #include "Jpeg.h"
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+#include <jpeglib.h>
+
 #include "Bitmap.h"
+#include "Error.h"
+#include "Messages.h"
+
 namespace platform {
-void TJPEGImage::LoadFromFile(const std::string&) { throw Error("unimplemented"); }
-void TBitmap::Assign(const TJPEGImage&) { throw Error("unimplemented"); }
+namespace {
+
+// 236 leaves the 20 colours a palette display reserves for the system.
+constexpr int kQuantisedColours = 236;
+
+// libjpeg reports a fatal error by calling error_exit, which must not return.
+// We jump back to the setjmp in the function that called into the library;
+// the jump crosses only libjpeg's C frames and plain C data, and the C++ side
+// throws once it is back. So every function below that calls setjmp holds no
+// object with a destructor, and the C++ owner of the state lives in a caller
+// that no jump ever leaves.
+struct ErrorManager {
+    jpeg_error_mgr pub;  // first, so libjpeg's pointer to it is a pointer to us
+    std::jmp_buf jump;
+};
+
+struct DecodeState {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+};
+
+extern "C" {
+static void JumpBackToDecoder(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
+// Warnings are dropped: a file that ends early or has corrupt data the
+// library can step over still decodes as far as it goes.
+static void DropMessage(j_common_ptr, int) {}
+}
+
+// Owns one decompressor for the C++ side; destroys it on every path out.
+class Decompressor {
+public:
+    Decompressor() : state_() {
+        state_.cinfo.err = jpeg_std_error(&state_.err.pub);
+        state_.err.pub.error_exit = JumpBackToDecoder;
+        state_.err.pub.emit_message = DropMessage;
+    }
+    // Safe before jpeg_create_decompress too: the zeroed state has no pools.
+    ~Decompressor() { jpeg_destroy_decompress(&state_.cinfo); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    DecodeState* State() noexcept { return &state_; }
+    const jpeg_decompress_struct& Info() const noexcept { return state_.cinfo; }
+
+    // The library gave up: raise its message code as the platform's error.
+    void Check(bool ok) const {
+        if (!ok) throw Error(messages::JpegError(state_.err.pub.msg_code), Reason::Jpeg);
+    }
+
+private:
+    DecodeState state_;
+};
+
+// What the decoder hands over and how it becomes a raster.
+struct Output {
+    J_COLOR_SPACE colourSpace;
+    bool quantise;
+    bool twoPass;
+    bool cmyk;  // rows come as CMYK and are turned into blue, green, red here
+    TPixelFormat format;
+};
+
+Output ChooseOutput(const jpeg_decompress_struct& cinfo, bool quantiseColours) {
+    switch (cinfo.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            // Greys are always quantised; two-pass needs three channels.
+            return {JCS_GRAYSCALE, true, false, false, pf8bit};
+        case JCS_CMYK:
+        case JCS_YCCK:
+            // The library converts YCCK to CMYK but not CMYK to RGB. Four
+            // channels have no two-pass quantiser, so quantising is one-pass.
+            return {JCS_CMYK, quantiseColours, false, true, quantiseColours ? pf8bit : pf24bit};
+        default:
+            // YCbCr and RGB files; any other kind is refused by the library
+            // when it finds it has no conversion to BGR.
+            if (quantiseColours) return {JCS_RGB, true, true, false, pf8bit};
+            return {JCS_EXT_BGR, false, false, false, pf24bit};
+    }
+}
+
+// Light left by one ink and black, from samples where 255 means no ink.
+inline std::uint8_t Light(unsigned colour, unsigned black) {
+    return static_cast<std::uint8_t>((colour * black + 127) / 255);
+}
+
+// Adobe software writes CMYK inverted (255 = no ink) and marks the file with
+// its APP14 marker; without the marker a sample is the amount of ink.
+void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION count, bool inverted) {
+    const unsigned flip = inverted ? 0 : 255;
+    for (JDIMENSION i = 0; i < count; ++i, in += 4, out += 3) {
+        const unsigned k = in[3] ^ flip;
+        out[0] = Light(in[2] ^ flip, k);
+        out[1] = Light(in[1] ^ flip, k);
+        out[2] = Light(in[0] ^ flip, k);
+    }
+}
+
+// ---- The calls into libjpeg. Each returns false after a fatal library
+// error, whose code is then in the error manager.
+
+bool ReadHeader(DecodeState* s, const std::uint8_t* data, std::size_t size) {
+    if (setjmp(s->err.jump) != 0) return false;
+    jpeg_create_decompress(&s->cinfo);
+    // The library's own big buffers (the coefficients of a progressive file,
+    // the two-pass quantiser's copy of the picture) are held to the raster's
+    // limit; past it the library fails for want of backing store.
+    s->cinfo.mem->max_memory_to_use = static_cast<long>(kMaxPixelBytes);
+    jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&s->cinfo, TRUE);
+    return true;
+}
+
+bool SetUpOutput(DecodeState* s, const Output* output) {
+    if (setjmp(s->err.jump) != 0) return false;
+    jpeg_decompress_struct& cinfo = s->cinfo;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 1;
+    cinfo.do_block_smoothing = TRUE;
+    cinfo.dct_method = JDCT_FLOAT;
+    cinfo.out_color_space = output->colourSpace;
+    cinfo.quantize_colors = output->quantise ? TRUE : FALSE;
+    if (output->quantise) {
+        cinfo.desired_number_of_colors = kQuantisedColours;
+        cinfo.dither_mode = JDITHER_FS;
+        cinfo.two_pass_quantize = output->twoPass ? TRUE : FALSE;
+    }
+    jpeg_calc_output_dimensions(&cinfo);
+    return true;
+}
+
+// Decodes every row, top first, into rows of `stride` bytes from `first`.
+// Rows that libjpeg delivers as the raster wants them go straight in.
+bool ReadRows(DecodeState* s, std::uint8_t* first, std::size_t stride, bool cmyk) {
+    if (setjmp(s->err.jump) != 0) return false;
+    jpeg_decompress_struct& cinfo = s->cinfo;
+    jpeg_start_decompress(&cinfo);
+    JSAMPARRAY cmykRow = nullptr;
+    if (cmyk) {
+        cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                             cinfo.output_width * 4, 1);
+    }
+    constexpr JDIMENSION kBatch = 16;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        std::uint8_t* row = first + static_cast<std::size_t>(cinfo.output_scanline) * stride;
+        if (cmykRow != nullptr) {
+            if (jpeg_read_scanlines(&cinfo, cmykRow, 1) != 1) return false;
+            CmykToBgr(cmykRow[0], row, cinfo.output_width, cinfo.saw_Adobe_marker);
+            continue;
+        }
+        JSAMPROW rows[kBatch];
+        const JDIMENSION left = cinfo.output_height - cinfo.output_scanline;
+        const JDIMENSION count = left < kBatch ? left : kBatch;
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = row + i * stride;
+        // A source in memory never suspends, so no rows means no progress.
+        if (jpeg_read_scanlines(&cinfo, rows, count) == 0) return false;
+    }
+    return true;
+}
+
+bool Finish(DecodeState* s) {
+    if (setjmp(s->err.jump) != 0) return false;
+    jpeg_finish_decompress(&s->cinfo);
+    return true;
+}
+
+// ---- The C++ side.
+
+// The quantiser's colour map as a colour table; valid until Finish.
+std::vector<TRGBQuad> ColourTableOf(const jpeg_decompress_struct& cinfo, bool cmyk) {
+    std::vector<TRGBQuad> table(static_cast<std::size_t>(cinfo.actual_number_of_colors));
+    JSAMPARRAY map = cinfo.colormap;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        TRGBQuad& entry = table[i];
+        if (cinfo.out_color_components == 1) {
+            entry.red = entry.green = entry.blue = map[0][i];
+        } else if (cmyk) {
+            const JSAMPLE ink[4] = {map[0][i], map[1][i], map[2][i], map[3][i]};
+            std::uint8_t bgr[3];
+            CmykToBgr(ink, bgr, 1, cinfo.saw_Adobe_marker);
+            entry.blue = bgr[0];
+            entry.green = bgr[1];
+            entry.red = bgr[2];
+        } else {
+            entry.red = map[0][i];
+            entry.green = map[1][i];
+            entry.blue = map[2][i];
+        }
+    }
+    return table;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
+    struct Closer {
+        void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(fileName.c_str(), "rb"));
+    if (!file) throw Error(messages::CannotOpenFile(fileName), Reason::CannotOpen);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    // A folder opens on this system but cannot be read.
+    if (std::ferror(file.get())) throw Error(messages::CannotOpenFile(fileName), Reason::CannotOpen);
+    return bytes;
+}
+
+void Decode(const std::vector<std::uint8_t>& file, bool quantiseColours, TBitmap& target) {
+    Decompressor decoder;
+    decoder.Check(ReadHeader(decoder.State(), file.data(), file.size()));
+    const Output output = ChooseOutput(decoder.Info(), quantiseColours);
+    decoder.Check(SetUpOutput(decoder.State(), &output));
+
+    // The raster is made before the library allocates anything in proportion
+    // to the picture, so a huge declared size is refused by the raster's
+    // memory limit here.
+    const jpeg_decompress_struct& cinfo = decoder.Info();
+    target.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                   output.format);
+    decoder.Check(ReadRows(decoder.State(), target.ScanLine(0), target.RowBytes(),
+                           output.cmyk && !output.quantise));
+    if (output.quantise) target.SetColourTable(ColourTableOf(cinfo, output.cmyk));
+    decoder.Check(Finish(decoder.State()));
+}
+
+}  // namespace
+
+void TJPEGImage::LoadFromFile(const std::string& fileName) {
+    data_.clear();
+    width_ = 0;
+    height_ = 0;
+    grayscale_ = false;
+
+    std::vector<std::uint8_t> file = ReadWholeFile(fileName);
+    Decompressor decoder;
+    decoder.Check(ReadHeader(decoder.State(), file.data(), file.size()));
+    const jpeg_decompress_struct& cinfo = decoder.Info();
+    width_ = static_cast<int>(cinfo.image_width);
+    height_ = static_cast<int>(cinfo.image_height);
+    grayscale_ = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    data_ = std::move(file);
+}
+
+void TBitmap::Assign(const TJPEGImage& source) {
+    // Decoded aside and moved in at the end, so a failure leaves this empty.
+    Clear();
+    TBitmap decoded;
+    Decode(source.Data(), source.QuantizeColours(), decoded);
+    *this = std::move(decoded);
+}
+
+}  // namespace platform
