@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <vector>
 
@@ -96,11 +97,53 @@ constexpr auto kBlackState = static_cast<std::uint8_t>(State::Black);
 constexpr auto kMarkedState = static_cast<std::uint8_t>(State::Marked);
 constexpr auto kNeitherState = static_cast<std::uint8_t>(State::Neither);
 
+// A set of plane positions, one bit each, walked in raster order. Bits may
+// be added ahead of the walk and are then met by it.
+class PositionSet {
+public:
+    explicit PositionSet(std::size_t positions) : words_((positions + 63) / 64, 0) {}
+
+    void Add(std::size_t i) {
+        const std::size_t w = i >> 6;
+        words_[w] |= 1ull << (i & 63);
+        low_ = std::min(low_, w);
+        high_ = std::max(high_, w + 1);
+    }
+
+    // Calls visit(i) for every member in increasing order, removing each
+    // before its visit. A visit may add members only ahead of itself; the
+    // walk meets them, so the set is empty at the end.
+    template <typename Visit>
+    void Drain(Visit visit) {
+        std::size_t w = low_;
+        const std::size_t end = high_;
+        low_ = words_.size();
+        high_ = 0;
+        for (; w < std::max(end, high_); ++w) {
+            while (const std::uint64_t bits = words_[w]) {
+                words_[w] = bits & (bits - 1);
+                visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            }
+        }
+        low_ = words_.size();
+        high_ = 0;
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+    std::size_t low_ = SIZE_MAX;  // words outside [low_, high_) are all zero
+    std::size_t high_ = 0;
+};
+
 // Works on a plane of states, one byte per pixel with a frame of "neither"
-// around the picture, so every pixel has eight neighbours to read. Only
-// candidates are visited: black pixels that had a white edge neighbour when
-// the pass began (no other pixel can be a border pixel, and whites do not
-// change within a pass). A bit per pixel keeps them in raster order.
+// around the picture, so every pixel has eight neighbours to read.
+//
+// A pixel's decision depends only on its eight neighbours, so a pass visits
+// only pixels whose neighbourhood changed since they were last decided: at
+// the start, the black pixels with a white edge neighbour (no other can be a
+// border pixel); later, the black neighbours of a pixel marked earlier in the
+// same pass (their code now holds a mark) or whitened at the end of the last
+// pass. Everything else would decide as it did before.
 class Thinner {
 public:
     Thinner(Cimg& store, int width, int height)
@@ -108,7 +151,8 @@ public:
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
           plane_(stride_ * (static_cast<std::size_t>(height) + 2), kNeitherState),
-          candidates_((plane_.size() + 63) / 64, 0) {
+          toDecide_(plane_.size()),
+          marked_(plane_.size()) {
         rows_.reserve(height);
         for (int y = 0; y < height; ++y) rows_.push_back(store.Row(y));
         BuildPlane();
@@ -128,8 +172,6 @@ private:
     std::size_t Index(int x, int y) const {
         return (static_cast<std::size_t>(y) + 1) * stride_ + static_cast<std::size_t>(x) + 1;
     }
-    void SetCandidate(std::size_t i) { candidates_[i >> 6] |= 1ull << (i & 63); }
-    void ClearCandidate(std::size_t i) { candidates_[i >> 6] &= ~(1ull << (i & 63)); }
 
     void BuildPlane() {
         for (int y = 0; y < height_; ++y) {
@@ -139,16 +181,15 @@ private:
         }
         const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(stride_);
         for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                const std::size_t i = Index(x, y);
+            for (std::size_t i = Index(0, y), end = i + static_cast<std::size_t>(width_); i < end; ++i) {
                 const std::uint8_t state = plane_[i];
-                // Marks already in the picture are whitened by the first pass's
-                // erase sweep, so they are visited there too.
-                if (state == kMarkedState ||
-                    (state == kBlackState &&
-                     (plane_[i + 1] == kWhiteState || plane_[i - 1] == kWhiteState ||
-                      plane_[i - s] == kWhiteState || plane_[i + s] == kWhiteState)))
-                    SetCandidate(i);
+                // Marks already in the picture are whitened at the end of the
+                // first pass like the pass's own.
+                if (state == kMarkedState) marked_.Add(i);
+                if (state == kBlackState &&
+                    (plane_[i + 1] == kWhiteState || plane_[i - 1] == kWhiteState ||
+                     plane_[i - s] == kWhiteState || plane_[i + s] == kWhiteState))
+                    toDecide_.Add(i);
             }
         }
     }
@@ -160,44 +201,47 @@ private:
                                               p[s - 1] << 10 | p[s] << 12 | p[s + 1] << 14);
     }
 
-    // Marks every removable candidate in raster order; true if any.
+    void DecideIfBlack(std::size_t i) {
+        if (plane_[i] == kBlackState) toDecide_.Add(i);
+    }
+
+    // Decides every pixel due in raster order and marks the removable ones;
+    // true if any.
     bool MarkPass() {
         const RemovalTable& removable = Removal();
+        const std::size_t s = stride_;
         bool changed = false;
-        for (std::size_t w = 0; w < candidates_.size(); ++w) {
-            for (std::uint64_t bits = candidates_[w]; bits != 0; bits &= bits - 1) {
-                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                if (plane_[i] == kBlackState && removable[CodeAt(i)]) {
-                    plane_[i] = kMarkedState;
-                    changed = true;
-                }
-            }
-        }
+        toDecide_.Drain([&](std::size_t i) {
+            if (plane_[i] != kBlackState || !removable[CodeAt(i)]) return;
+            plane_[i] = kMarkedState;
+            marked_.Add(i);
+            changed = true;
+            // The neighbours still to come in this pass now see a mark.
+            DecideIfBlack(i + 1);
+            DecideIfBlack(i + s - 1);
+            DecideIfBlack(i + s);
+            DecideIfBlack(i + s + 1);
+        });
         return changed;
     }
 
-    // Whitens every mark, in the plane and in the picture; the black edge
-    // neighbours of a whitened pixel become candidates of the next pass.
+    // Whitens every mark, in the plane and in the picture; its black
+    // neighbours are decided again in the next pass.
     void ErasePass() {
-        const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(stride_);
-        for (std::size_t w = 0; w < candidates_.size(); ++w) {
-            for (std::uint64_t bits = candidates_[w]; bits != 0; bits &= bits - 1) {
-                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                if (plane_[i] != kMarkedState) continue;
-                plane_[i] = kWhiteState;
-                ClearCandidate(i);
-                WhitenPixel(i);
-                for (const std::ptrdiff_t d : {std::ptrdiff_t{1}, std::ptrdiff_t{-1}, s, -s})
-                    if (plane_[i + d] == kBlackState) SetCandidate(i + d);
+        const std::size_t s = stride_;
+        std::size_t y = 0;
+        std::size_t rowStart = Index(0, 0);
+        marked_.Drain([&](std::size_t i) {
+            plane_[i] = kWhiteState;
+            while (i >= rowStart + s) {
+                rowStart += s;
+                ++y;
             }
-        }
-    }
-
-    void WhitenPixel(std::size_t i) {
-        const std::size_t y = i / stride_ - 1;
-        const std::size_t x = i % stride_ - 1;
-        std::uint8_t* pixel = rows_[y] + 3 * x;
-        pixel[0] = pixel[1] = pixel[2] = kWhite;
+            std::uint8_t* pixel = rows_[y] + 3 * (i - rowStart);
+            pixel[0] = pixel[1] = pixel[2] = kWhite;
+            for (const std::size_t n : {i - s - 1, i - s, i - s + 1, i - 1, i + 1, i + s - 1, i + s, i + s + 1})
+                DecideIfBlack(n);
+        });
     }
 
     int width_;
@@ -205,7 +249,8 @@ private:
     std::size_t stride_;
     std::vector<std::uint8_t*> rows_;
     std::vector<std::uint8_t> plane_;
-    std::vector<std::uint64_t> candidates_;
+    PositionSet toDecide_;  // pixels whose neighbourhood changed since their last decision
+    PositionSet marked_;    // marks of the current pass, whitened at its end
 };
 
 }  // namespace

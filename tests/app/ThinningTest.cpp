@@ -102,6 +102,8 @@ struct Case {
     int passes;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class KnownPictures : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KnownPictures, ThinAsHilditchPrescribes) {
@@ -174,7 +176,7 @@ const Case kKnownPictures[] = {
       "..........."},
      3},
     {"LineAlongTopEdge", {".######.", "........", "........"}, {".#....#.", "........", "........"}, 2},
-    {"LineAlongLeftEdge", {".", "#", "#", "#", "#", "."}, {".", "#", ".", ".", "#", "."}, 2},
+    {"LineAlongLeftEdge", {"..", "#.", "#.", "#.", "#.", ".."}, {"..", "#.", "..", "..", "#.", ".."}, 2},
     {"BarAlongBottomEdge",
      {"..........", "..........", ".########.", ".########.", ".########."},
      {"..........", "..........", "..........", "..........", "...#..#..."},
