@@ -218,7 +218,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
     while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
         bytes.insert(bytes.end(), chunk, chunk + got);
     // A folder opens on this system but cannot be read.
-    if (std::ferror(file.get())) throw Error(messages::CannotOpenFile(fileName), Reason::CannotOpen);
+    if (std::ferror(file.get()))
+        throw Error(messages::CannotOpenFile(fileName), Reason::CannotOpen);
     return bytes;
 }
 

@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// For the library's own message codes, which the errors must carry.
-#include <jpeglib.h>
+// The library's own message codes, which the errors must carry.
 #include <jerror.h>
 
 #include "platform/raster/Bitmap.h"
@@ -36,7 +33,9 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string DataFile(const std::string& name) { return std::string(CORVANEL_TEST_DATA) + "/" + name; }
+std::string DataFile(const std::string& name) {
+    return std::string(CORVANEL_TEST_DATA) + "/" + name;
+}
 
 // A binary PPM (P6) or PGM (P5) file with maxval 255, as djpeg writes it.
 struct Pnm {
@@ -87,17 +86,20 @@ testing::AssertionResult SamePixels(const TBitmap& raster, const Pnm& expected) 
         for (int x = 0; x < expected.width; ++x) {
             const TRGBQuad got = PixelAt(raster, x, y);
             const std::uint8_t* want =
-                &expected.samples[(static_cast<std::size_t>(y) * expected.width + x) * expected.channels];
-            const bool same = expected.channels == 1
-                                  ? got.red == want[0] && got.green == want[0] && got.blue == want[0]
-                                  : got.red == want[0] && got.green == want[1] && got.blue == want[2];
+                &expected.samples[(static_cast<std::size_t>(y) * expected.width + x) *
+                                  expected.channels];
+            const bool same =
+                expected.channels == 1
+                    ? got.red == want[0] && got.green == want[0] && got.blue == want[0]
+                    : got.red == want[0] && got.green == want[1] && got.blue == want[2];
             if (!same) {
                 return testing::AssertionFailure()
                        << "pixel (" << x << ", " << y << ") is (r " << int(got.red) << ", g "
                        << int(got.green) << ", b " << int(got.blue) << "), djpeg gives "
                        << (expected.channels == 1 ? "grey " : "r ") << int(want[0])
-                       << (expected.channels == 1 ? "" : ", g " + std::to_string(want[1]) +
-                                                             ", b " + std::to_string(want[2]));
+                       << (expected.channels == 1 ? ""
+                                                  : ", g " + std::to_string(want[1]) + ", b " +
+                                                        std::to_string(want[2]));
             }
         }
     }
@@ -121,9 +123,9 @@ testing::AssertionResult IndicesInTable(const TBitmap& raster) {
         const std::uint8_t* row = raster.ScanLine(y);
         for (int x = 0; x < raster.Width(); ++x)
             if (row[x] >= raster.ColourTable().size())
-                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is index "
-                                                   << int(row[x]) << " of "
-                                                   << raster.ColourTable().size() << " colours";
+                return testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is index " << int(row[x]) << " of "
+                       << raster.ColourTable().size() << " colours";
     }
     return testing::AssertionSuccess();
 }
@@ -189,6 +191,11 @@ struct DjpegCase {
     TPixelFormat format;
 };
 
+// Names the case in failure messages and test listings.
+void PrintTo(const DjpegCase& c, std::ostream* out) {
+    *out << c.jpeg << (c.quantise ? " quantised" : "");
+}
+
 class DecodesLikeDjpeg : public testing::TestWithParam<DjpegCase> {};
 
 TEST_P(DecodesLikeDjpeg, SizeFormatAndEveryPixel) {
@@ -224,28 +231,30 @@ TEST_P(DecodesLikeDjpeg, SizeFormatAndEveryPixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, DecodesLikeDjpeg,
-    testing::Values(
-        DjpegCase{"ColourBaseline", "colour-baseline.jpg", "colour-baseline.ppm", false, platform::pf24bit},
-        DjpegCase{"ColourProgressive", "colour-progressive.jpg", "colour-progressive.ppm", false,
-                  platform::pf24bit},
-        DjpegCase{"Colour444RowsWithoutPadding", "colour-444-unpadded.jpg", "colour-444-unpadded.ppm",
-                  false, platform::pf24bit},
-        DjpegCase{"ColourStoredAsRgb", "colour-rgb.jpg", "colour-rgb.ppm", false, platform::pf24bit},
-        // The library fills what is missing; djpeg does the same.
-        DjpegCase{"TruncatedBaseline", "truncated-baseline.jpg", "truncated-baseline.ppm", false,
-                  platform::pf24bit},
-        DjpegCase{"TruncatedProgressive", "truncated-progressive.jpg", "truncated-progressive.ppm",
-                  false, platform::pf24bit},
-        // Adobe CMYK: djpeg gives R = C * K / 255 and so on, as we do.
-        DjpegCase{"AdobeCmyk", "cmyk.jpg", "cmyk.ppm", false, platform::pf24bit},
-        // Greys through the one-pass quantiser, 236 levels, Floyd-Steinberg.
-        DjpegCase{"Grey", "grey.jpg", "grey-236.pgm", false, platform::pf8bit},
-        DjpegCase{"GreyProgressive", "grey-progressive.jpg", "grey-progressive-236.pgm", false,
-                  platform::pf8bit},
-        DjpegCase{"GreyWithQuantising", "grey.jpg", "grey-236.pgm", true, platform::pf8bit},
-        // Colour through the two-pass quantiser, 236 colours, Floyd-Steinberg.
-        DjpegCase{"ColourQuantised", "colour-baseline.jpg", "colour-baseline-236.ppm", true,
-                  platform::pf8bit}),
+    testing::Values(DjpegCase{"ColourBaseline", "colour-baseline.jpg", "colour-baseline.ppm", false,
+                              platform::pf24bit},
+                    DjpegCase{"ColourProgressive", "colour-progressive.jpg",
+                              "colour-progressive.ppm", false, platform::pf24bit},
+                    DjpegCase{"Colour444RowsWithoutPadding", "colour-444-unpadded.jpg",
+                              "colour-444-unpadded.ppm", false, platform::pf24bit},
+                    DjpegCase{"ColourStoredAsRgb", "colour-rgb.jpg", "colour-rgb.ppm", false,
+                              platform::pf24bit},
+                    // The library fills what is missing; djpeg does the same.
+                    DjpegCase{"TruncatedBaseline", "truncated-baseline.jpg",
+                              "truncated-baseline.ppm", false, platform::pf24bit},
+                    DjpegCase{"TruncatedProgressive", "truncated-progressive.jpg",
+                              "truncated-progressive.ppm", false, platform::pf24bit},
+                    // Adobe CMYK: djpeg gives R = C * K / 255 and so on, as we do.
+                    DjpegCase{"AdobeCmyk", "cmyk.jpg", "cmyk.ppm", false, platform::pf24bit},
+                    // Greys through the one-pass quantiser, 236 levels, Floyd-Steinberg.
+                    DjpegCase{"Grey", "grey.jpg", "grey-236.pgm", false, platform::pf8bit},
+                    DjpegCase{"GreyProgressive", "grey-progressive.jpg", "grey-progressive-236.pgm",
+                              false, platform::pf8bit},
+                    DjpegCase{"GreyWithQuantising", "grey.jpg", "grey-236.pgm", true,
+                              platform::pf8bit},
+                    // Colour through the two-pass quantiser, 236 colours, Floyd-Steinberg.
+                    DjpegCase{"ColourQuantised", "colour-baseline.jpg", "colour-baseline-236.ppm",
+                              true, platform::pf8bit}),
     [](const testing::TestParamInfo<DjpegCase>& info) { return std::string(info.param.name); });
 
 TEST(JpegGrey, PaletteIs236RisingGreyLevelsFromBlackToWhite) {
@@ -281,12 +290,14 @@ TEST(JpegTruncated, MissingDataIsFilledWithGrey) {
 // marker that is neither a stuffed FF 00 nor a restart marker.
 std::size_t ScanDataEnd(const Bytes& file, std::size_t from) {
     for (std::size_t i = from; i + 1 < file.size(); ++i)
-        if (file[i] == 0xFF && file[i + 1] != 0 && (file[i + 1] < 0xD0 || file[i + 1] > 0xD7)) return i;
+        if (file[i] == 0xFF && file[i + 1] != 0 && (file[i + 1] < 0xD0 || file[i + 1] > 0xD7))
+            return i;
     return file.size();
 }
 
 TEST_F(JpegFiles, FilesCutInsideTheFirstScanStillDecode) {
-    for (const char* name : {"colour-baseline.jpg", "colour-progressive.jpg", "grey.jpg", "cmyk.jpg"}) {
+    for (const char* name :
+         {"colour-baseline.jpg", "colour-progressive.jpg", "grey.jpg", "cmyk.jpg"}) {
         const Bytes whole = ReadBytes(DataFile(name));
         const std::size_t begin = SegmentEnd(whole, FindMarker(whole, kSos));
         const std::size_t end = ScanDataEnd(whole, begin);
@@ -294,7 +305,8 @@ TEST_F(JpegFiles, FilesCutInsideTheFirstScanStillDecode) {
         for (const std::size_t keep : {begin, begin + 1, (begin + end) / 2, end}) {
             SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(keep) + " bytes");
             TBitmap raster;
-            ASSERT_NO_THROW(raster = Decode(Write("cut.jpg", Bytes(whole.begin(), whole.begin() + keep))));
+            ASSERT_NO_THROW(
+                raster = Decode(Write("cut.jpg", Bytes(whole.begin(), whole.begin() + keep))));
             EXPECT_FALSE(raster.Empty());
             EXPECT_EQ(raster.Width(), full.Width());
             EXPECT_EQ(raster.Height(), full.Height());
@@ -325,7 +337,8 @@ std::vector<BadFile> BadFiles() {
         {"text", Bytes(text.begin(), text.end()), JERR_NO_SOI},
         {"BMP file", testing_support::Bmp24(2, 2, Bytes(12, 200)), JERR_NO_SOI},
         {"start-of-image marker only", {0xFF, 0xD8}, JERR_NO_IMAGE},
-        {"cut before the first scan", Bytes(baseline.begin(), baseline.begin() + sos), JERR_SOF_NO_SOS},
+        {"cut before the first scan", Bytes(baseline.begin(), baseline.begin() + sos),
+         JERR_SOF_NO_SOS},
         {"zero width", zeroWidth, JERR_EMPTY_IMAGE},
         {"12-bit samples", twelveBit, JERR_BAD_PRECISION},
     };
@@ -439,7 +452,8 @@ TEST_F(JpegFiles, HugeDeclaredSizesAreRefusedBeforeDecoding) {
         } catch (const Error& e) {
             EXPECT_EQ(e.reason(), c.reason) << e.what();
             if (c.reason == Reason::Jpeg) {
-                EXPECT_EQ(std::string(e.what()), platform::messages::JpegError(JERR_NO_BACKING_STORE));
+                EXPECT_EQ(std::string(e.what()),
+                          platform::messages::JpegError(JERR_NO_BACKING_STORE));
             }
         }
         EXPECT_TRUE(raster.Empty());
@@ -464,7 +478,8 @@ std::array<double, 3> MeanColour(const TBitmap& raster) {
 }
 
 TEST(JpegQuantising, EveryColourFileBecomesAnEightBitPictureOfTheSameColours) {
-    for (const char* name : {"colour-baseline.jpg", "colour-progressive.jpg", "colour-rgb.jpg", "cmyk.jpg"}) {
+    for (const char* name :
+         {"colour-baseline.jpg", "colour-progressive.jpg", "colour-rgb.jpg", "cmyk.jpg"}) {
         SCOPED_TRACE(name);
         const TBitmap full = Decode(DataFile(name));
         const TBitmap quantised = Decode(DataFile(name), true);
@@ -486,7 +501,7 @@ TEST(JpegQuantising, EveryColourFileBecomesAnEightBitPictureOfTheSameColours) {
 // ---- Four-component files: decoded to 24 bits.
 
 struct CmykPatch {
-    int x;  // centre of an 8 x 8 patch in the top block row of cmyk.jpg
+    int x;                   // centre of an 8 x 8 patch in the top block row of cmyk.jpg
     std::array<int, 4> ink;  // as drawn: cyan, magenta, yellow, black; 255 = full
 };
 
@@ -498,7 +513,9 @@ constexpr CmykPatch kCmykPatches[] = {
     {28, {255, 128, 0, 255}},
 };
 
-int Lit(int light, int blackLight) { return (light * blackLight + 127) / 255; }
+int Lit(int light, int blackLight) {
+    return (light * blackLight + 127) / 255;
+}
 
 void ExpectNear(const TRGBQuad& got, std::array<int, 3> rgb) {
     EXPECT_NEAR(got.red, rgb[0], 3);
@@ -546,7 +563,8 @@ TEST(JpegAssign, ReplacesTheWholeRasterAndNeverWritesIntoASharedOne) {
 
     EXPECT_EQ(shown.PixelFormat(), platform::pf8bit);
     EXPECT_EQ(shown.ColourTable(), table);
-    EXPECT_EQ(Bytes(shown.ScanLine(0), shown.ScanLine(0) + shown.RowBytes() * shown.Height()), pixels);
+    EXPECT_EQ(Bytes(shown.ScanLine(0), shown.ScanLine(0) + shown.RowBytes() * shown.Height()),
+              pixels);
 }
 
 }  // namespace
