@@ -1,5 +1,281 @@
-// Placeholder: the BMP writer is being written.
+// TBitmap::SaveToFile: the Windows BMP writer.
+//
+// The file is written under a temporary name in the target's folder and
+// renamed over the target only once it is complete, so a failure never
+// leaves an existing file half-written.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <vector>
+
 #include "Bitmap.h"
+#include "BmpFormat.h"
+
 namespace platform {
-void TBitmap::SaveToFile(const std::string&) const { throw Error("unimplemented"); }
+namespace {
+
+using namespace bmp;
+
+// How a raster is laid out in its file.
+struct Layout {
+    bool core = false;       // BITMAPCOREHEADER with RGBTRIPLE entries
+    bool bitfields = false;  // BI_BITFIELDS with the three masks after the header
+    int bitCount = 0;
+    std::vector<TRGBQuad> table;
+    std::uint32_t rowBytes = 0;
+    std::uint32_t imageSize = 0;
+    std::uint32_t pixelOffset = 0;
+    std::uint32_t fileSize = 0;
+};
+
+// A pfDevice raster (from a run-length file) is written as 24-bit.
+int FileBitCount(const TBitmap& bitmap) {
+    return bitmap.PixelFormat() == pfDevice ? 24 : BitsPerPixel(bitmap.PixelFormat());
 }
+
+// The core header holds only these depths and 16-bit sizes; a raster that
+// does not fit it is written with the 40-byte header.
+bool FitsCoreHeader(const TBitmap& bitmap, int bitCount) {
+    const bool depth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24;
+    return depth && bitmap.Width() <= 0xFFFF && bitmap.Height() <= 0xFFFF;
+}
+
+// The raster's own table. A palette raster without one gets a grey ramp so
+// the file stays readable, and a core file needs a full table for its depth.
+std::vector<TRGBQuad> TableToWrite(const TBitmap& bitmap, const Layout& layout) {
+    if (layout.bitCount > 8) return {};
+    const std::size_t full = std::size_t{1} << layout.bitCount;
+    std::vector<TRGBQuad> table = bitmap.ColourTable();
+    if (table.empty()) {
+        for (std::size_t i = 0; i < full; ++i) {
+            const auto level = static_cast<std::uint8_t>(i * 255 / (full - 1));
+            table.push_back({level, level, level, 0});
+        }
+    }
+    if (layout.core) table.resize(full);
+    return table;
+}
+
+Layout LayoutOf(const TBitmap& bitmap) {
+    Layout layout;
+    layout.bitCount = FileBitCount(bitmap);
+    layout.core = bitmap.CoreHeader() && FitsCoreHeader(bitmap, layout.bitCount);
+    layout.bitfields = !layout.core && (layout.bitCount == 16 || layout.bitCount == 32) &&
+                       bitmap.Masks() != DefaultMasks(layout.bitCount);
+    layout.table = TableToWrite(bitmap, layout);
+
+    // The raster is at most kMaxPixelBytes, so every size here fits 32 bits.
+    const std::size_t headerSize = layout.core ? kBitmapCoreHeader : kBitmapInfoHeader;
+    const std::size_t maskBytes = layout.bitfields ? kMaskBlock : 0;
+    const std::size_t tableBytes = layout.table.size() * (layout.core ? kRgbTriple : kRgbQuad);
+    const std::size_t rowBytes = RowStride(bitmap.Width(), layout.bitCount);
+    const std::size_t imageSize = rowBytes * static_cast<std::size_t>(bitmap.Height());
+    const std::size_t pixelOffset = kBitmapFileHeader + headerSize + maskBytes + tableBytes;
+    layout.rowBytes = static_cast<std::uint32_t>(rowBytes);
+    layout.imageSize = static_cast<std::uint32_t>(imageSize);
+    layout.pixelOffset = static_cast<std::uint32_t>(pixelOffset);
+    layout.fileSize = static_cast<std::uint32_t>(pixelOffset + imageSize);
+    return layout;
+}
+
+// Little-endian header bytes, one field at a time.
+class HeaderBytes {
+public:
+    void U16(std::uint32_t v) {
+        bytes_.resize(bytes_.size() + 2);
+        PutU16(&bytes_[bytes_.size() - 2], static_cast<std::uint16_t>(v));
+    }
+    void U32(std::uint32_t v) {
+        bytes_.resize(bytes_.size() + 4);
+        PutU32(&bytes_[bytes_.size() - 4], v);
+    }
+    void S32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+    void Byte(std::uint8_t v) { bytes_.push_back(v); }
+    const std::vector<std::uint8_t>& Bytes() const noexcept { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Everything before the pixels: file header, info header, masks, table.
+std::vector<std::uint8_t> Headers(const TBitmap& bitmap, const Layout& layout) {
+    HeaderBytes out;
+    out.U16(kSignature);           // bfType "BM"
+    out.U32(layout.fileSize);      // bfSize
+    out.U16(0);                    // bfReserved1
+    out.U16(0);                    // bfReserved2
+    out.U32(layout.pixelOffset);   // bfOffBits
+    if (layout.core) {
+        out.U32(kBitmapCoreHeader);                     // bcSize
+        out.U16(static_cast<std::uint32_t>(bitmap.Width()));   // bcWidth
+        out.U16(static_cast<std::uint32_t>(bitmap.Height()));  // bcHeight: rows bottom-up
+        out.U16(1);                                     // bcPlanes
+        out.U16(static_cast<std::uint32_t>(layout.bitCount));  // bcBitCount
+    } else {
+        out.U32(kBitmapInfoHeader);                          // biSize
+        out.S32(bitmap.Width());                             // biWidth
+        out.S32(bitmap.Height());                            // biHeight: positive, rows bottom-up
+        out.U16(1);                                          // biPlanes
+        out.U16(static_cast<std::uint32_t>(layout.bitCount));  // biBitCount
+        out.U32(layout.bitfields ? kBiBitfields : kBiRgb);   // biCompression
+        out.U32(layout.imageSize);                           // biSizeImage
+        out.S32(bitmap.XPelsPerMeter());                     // biXPelsPerMeter
+        out.S32(bitmap.YPelsPerMeter());                     // biYPelsPerMeter
+        out.U32(static_cast<std::uint32_t>(layout.table.size()));  // biClrUsed
+        out.U32(0);                                          // biClrImportant
+    }
+    if (layout.bitfields) {
+        out.U32(bitmap.Masks().red);
+        out.U32(bitmap.Masks().green);
+        out.U32(bitmap.Masks().blue);
+    }
+    for (const TRGBQuad& entry : layout.table) {
+        out.Byte(entry.blue);
+        out.Byte(entry.green);
+        out.Byte(entry.red);
+        if (!layout.core) out.Byte(entry.reserved);
+    }
+    return out.Bytes();
+}
+
+// A new file beside the target, created exclusively and written in large
+// blocks; Commit renames it over the target, and a file never committed is
+// removed. Every failure is the one error "cannot create".
+class TemporaryFile {
+public:
+    TemporaryFile(const std::filesystem::path& target, const std::string& fileName)
+        : target_(target), fileName_(fileName) {}
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_ && !path_.empty()) ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Outside the constructor, so the destructor cleans up after a failure.
+    void Open() {
+        struct stat existing {};
+        const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+        if (replacing && S_ISDIR(existing.st_mode)) Fail();
+        Create(target_.parent_path());
+        // The new file takes the place of the old one, so it keeps its access.
+        if (replacing && ::fchmod(fd_, existing.st_mode & 07777) != 0) Fail();
+        buffer_.reserve(kBlockBytes);
+    }
+
+    void Write(const std::uint8_t* data, std::size_t count) {
+        if (buffer_.size() + count > kBlockBytes) Flush();
+        if (count >= kBlockBytes) WriteAll(data, count);
+        else buffer_.insert(buffer_.end(), data, data + count);
+    }
+
+    void Commit() {
+        Flush();
+        if (::fsync(fd_) != 0) Fail();
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) Fail();
+        if (::rename(path_.c_str(), target_.c_str()) != 0) Fail();
+        committed_ = true;
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    static constexpr int kNameAttempts = 100;
+
+    [[noreturn]] void Fail() const {
+        throw Error(messages::CannotCreateFile(fileName_), Reason::CannotCreate);
+    }
+
+    // A short hidden name, so a long target name cannot push it past the
+    // system's limit; O_EXCL never opens someone else's file.
+    void Create(const std::filesystem::path& folder) {
+        std::random_device seed;
+        std::mt19937 random(seed());
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, ".corvanel-%08x.tmp", static_cast<unsigned>(random()));
+            const std::filesystem::path path = folder.empty() ? name : folder / name;
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                path_ = path;
+                return;
+            }
+            if (errno != EEXIST) Fail();
+        }
+        Fail();
+    }
+
+    void Flush() {
+        WriteAll(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+    void WriteAll(const std::uint8_t* data, std::size_t count) {
+        while (count > 0) {
+            const ssize_t n = ::write(fd_, data, count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) Fail();
+            data += n;
+            count -= static_cast<std::size_t>(n);
+        }
+    }
+
+    std::filesystem::path target_;
+    std::string fileName_;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool committed_ = false;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// Saving onto a symbolic link replaces the file it points to, as writing
+// through the link would, and leaves the link in place.
+std::filesystem::path Destination(const std::string& fileName) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(fileName, error)) return fileName;
+    const std::filesystem::path resolved = std::filesystem::canonical(fileName, error);
+    return error ? std::filesystem::path(fileName) : resolved;
+}
+
+// Rows from the bottom of the picture to the top, each padded with zeros to
+// its stride, whatever the raster's own padding bytes hold.
+void WriteRows(const TBitmap& bitmap, const Layout& layout, TemporaryFile& file) {
+    const bool device = bitmap.PixelFormat() == pfDevice;
+    const std::size_t width = static_cast<std::size_t>(bitmap.Width());
+    const std::size_t used = (width * static_cast<std::size_t>(layout.bitCount) + 7) / 8;
+    std::vector<std::uint8_t> row(layout.rowBytes, 0);
+    for (int y = bitmap.Height() - 1; y >= 0; --y) {
+        const std::uint8_t* pixels = bitmap.ScanLine(y);
+        if (!device) {
+            std::memcpy(row.data(), pixels, used);
+        } else {
+            // Blue, green, red, unused becomes blue, green, red.
+            for (std::size_t x = 0; x < width; ++x) std::memcpy(&row[x * 3], pixels + x * 4, 3);
+        }
+        file.Write(row.data(), row.size());
+    }
+}
+
+}  // namespace
+
+void TBitmap::SaveToFile(const std::string& fileName) const {
+    TemporaryFile file(Destination(fileName), fileName);
+    file.Open();
+    if (!Empty()) {
+        const Layout layout = LayoutOf(*this);
+        const std::vector<std::uint8_t> headers = Headers(*this, layout);
+        file.Write(headers.data(), headers.size());
+        WriteRows(*this, layout, file);
+    }
+    file.Commit();
+}
+
+}  // namespace platform

@@ -1,1 +1,624 @@
-// tests being written
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/PixelConversion.h"
+#include "support/BmpBuilder.h"
+#include "support/TestFiles.h"
+
+namespace platform {
+namespace {
+
+using namespace testing_support;
+
+using Bytes = std::vector<std::uint8_t>;
+using Rows = std::vector<Bytes>;
+
+// The texts as the user reads them.
+const std::string kInvalidText = "ビットマップ イメージは有効ではありません";
+const std::string kResourcesText = "リソースが不足しています";
+
+// Each row of the raster as it sits in memory, padding included, top first.
+Rows RowsOf(const TBitmap& bitmap) {
+    Rows rows;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        rows.emplace_back(row, row + bitmap.RowBytes());
+    }
+    return rows;
+}
+
+Rows Padded(Rows rows) {
+    for (Bytes& row : rows) row.resize((row.size() + 3) / 4 * 4, 0);
+    return rows;
+}
+
+// height rows of rowBytes distinct, non-zero bytes, so a misplaced byte shows.
+Rows Distinct(int height, std::size_t rowBytes) {
+    Rows rows(height, Bytes(rowBytes));
+    int value = 0;
+    for (Bytes& row : rows)
+        for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(1 + value++ % 250);
+    return rows;
+}
+
+std::vector<TRGBQuad> TableOf(const std::vector<Quad>& palette) {
+    std::vector<TRGBQuad> table;
+    for (const Quad& q : palette) table.push_back({q[0], q[1], q[2], q[3]});
+    return table;
+}
+
+void LoadBytes(TBitmap& bitmap, const Bytes& bytes) {
+    TempDir dir;
+    WriteBytes(dir.File("picture.bmp"), bytes);
+    bitmap.LoadFromFile(dir.File("picture.bmp"));
+}
+
+// ---------------------------------------------------------------------------
+// Files that must load, each header form and bit depth.
+
+struct GoodCase {
+    std::string name;
+    BmpFile file;  // pixels are filled in from rows
+    Rows rows;     // top first, unpadded
+    TPixelFormat format;
+    std::optional<ColourMasks> masks;  // checked for 16 and 32 bits
+};
+
+std::ostream& operator<<(std::ostream& out, const GoodCase& c) { return out << c.name; }
+
+BmpFile Header(std::uint32_t headerSize, int width, int height, int bits) {
+    BmpFile f;
+    f.headerSize = headerSize;
+    f.width = width;
+    f.height = height;
+    f.bitCount = static_cast<std::uint16_t>(bits);
+    if (bits <= 8) f.palette = DistinctPalette(std::size_t{1} << bits);
+    return f;
+}
+
+std::vector<GoodCase> GoodCases() {
+    const std::vector<std::string> twoColours = {"1010011101", "0110100011"};
+    const std::vector<std::string> sixteen = {"0123", "4567", "89ab", "cdef", "f0e1"};
+    const std::vector<std::string> eightBit = {"01234", "56789", "abcde"};
+    const ColourMasks rgb555 = {0x7C00, 0x03E0, 0x001F};
+    const ColourMasks rgb565 = {0xF800, 0x07E0, 0x001F};
+    const ColourMasks rgb888 = {0xFF0000, 0x00FF00, 0x0000FF};
+    const ColourMasks bgr888 = {0x0000FF, 0x00FF00, 0xFF0000};
+
+    std::vector<GoodCase> cases;
+    cases.push_back({"Core1Bit", Header(kCoreHeader, 10, 2, 1), IndexRows(twoColours, 1), pf1bit, {}});
+    cases.push_back({"Core4Bit", Header(kCoreHeader, 4, 5, 4), IndexRows(sixteen, 4), pf4bit, {}});
+    cases.push_back({"Core8Bit", Header(kCoreHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}});
+    cases.push_back({"Core24Bit", Header(kCoreHeader, 3, 2, 24), Distinct(2, 9), pf24bit, {}});
+
+    cases.push_back({"Info1Bit", Header(kInfoHeader, 10, 2, 1), IndexRows(twoColours, 1), pf1bit, {}});
+    cases.push_back({"Info4Bit", Header(kInfoHeader, 4, 5, 4), IndexRows(sixteen, 4), pf4bit, {}});
+    cases.push_back({"Info8Bit", Header(kInfoHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}});
+    cases.push_back({"Info16Bit", Header(kInfoHeader, 3, 2, 16), Distinct(2, 6), pf16bit, rgb555});
+    cases.push_back({"Info24Bit", Header(kInfoHeader, 3, 4, 24), Distinct(4, 9), pf24bit, {}});
+    cases.push_back({"Info32Bit", Header(kInfoHeader, 3, 2, 32), Distinct(2, 12), pf32bit, rgb888});
+    {
+        GoodCase c{"InfoBitfields16Bit", Header(kInfoHeader, 3, 2, 16), Distinct(2, 6), pf16bit, rgb565};
+        c.file.compression = kBitfields;
+        c.file.masks = {rgb565.red, rgb565.green, rgb565.blue};
+        cases.push_back(c);
+    }
+    {
+        GoodCase c{"InfoBitfields32Bit", Header(kInfoHeader, 2, 2, 32), Distinct(2, 8), pf32bit, bgr888};
+        c.file.compression = kBitfields;
+        c.file.masks = {bgr888.red, bgr888.green, bgr888.blue};
+        cases.push_back(c);
+    }
+    {
+        // Masks in a longer header are used only with bit fields.
+        GoodCase c{"V4Rgb16BitIgnoresMasks", Header(kV4Header, 3, 2, 16), Distinct(2, 6), pf16bit, rgb555};
+        c.file.masks = {rgb565.red, rgb565.green, rgb565.blue, 0};
+        cases.push_back(c);
+    }
+    const struct {
+        const char* name;
+        std::uint32_t header;
+        int bits;
+        ColourMasks masks;
+    } inside[] = {
+        {"V2Bitfields16Bit", kV2InfoHeader, 16, rgb565},
+        {"V3Bitfields32Bit", kV3InfoHeader, 32, bgr888},
+        {"V4Bitfields16Bit", kV4Header, 16, rgb565},
+        {"V5Bitfields32Bit", kV5Header, 32, bgr888},
+    };
+    for (const auto& m : inside) {
+        GoodCase c{m.name, Header(m.header, 3, 2, m.bits), Distinct(2, 3 * m.bits / 8), m.bits == 16 ? pf16bit : pf32bit,
+                   m.masks};
+        c.file.compression = kBitfields;
+        c.file.masks = {m.masks.red, m.masks.green, m.masks.blue, 0};
+        cases.push_back(c);
+    }
+    cases.push_back({"V4Rgb24Bit", Header(kV4Header, 3, 2, 24), Distinct(2, 9), pf24bit, {}});
+    cases.push_back({"V5Rgb8Bit", Header(kV5Header, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}});
+    cases.push_back({"V5Rgb32Bit", Header(kV5Header, 2, 2, 32), Distinct(2, 8), pf32bit, rgb888});
+
+    cases.push_back({"TopDown8Bit", Header(kInfoHeader, 5, -3, 8), IndexRows(eightBit, 8), pf8bit, {}});
+    cases.push_back({"TopDown24Bit", Header(kInfoHeader, 3, -4, 24), Distinct(4, 9), pf24bit, {}});
+    cases.push_back({"TopDown1Bit", Header(kInfoHeader, 10, -2, 1), IndexRows(twoColours, 1), pf1bit, {}});
+    {
+        GoodCase c{"ShortTable8Bit", Header(kInfoHeader, 5, 3, 8), IndexRows({"01201", "22110", "00000"}, 8),
+                   pf8bit, {}};
+        c.file.coloursUsed = 3;
+        c.file.palette.resize(3);
+        cases.push_back(c);
+    }
+    {
+        GoodCase c{"Resolution24Bit", Header(kInfoHeader, 2, 2, 24), Distinct(2, 6), pf24bit, {}};
+        c.file.xPelsPerMeter = 2835;
+        c.file.yPelsPerMeter = -3780;
+        cases.push_back(c);
+    }
+    {
+        // A writer may leave a gap between the table and the pixels and say
+        // so in bfOffBits.
+        GoodCase c{"GapBeforePixels8Bit", Header(kInfoHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}};
+        c.file.gap = 6;
+        cases.push_back(c);
+    }
+    {
+        GoodCase c{"GapBeforePixels24Bit", Header(kV5Header, 3, 2, 24), Distinct(2, 9), pf24bit, {}};
+        c.file.gap = 130;
+        cases.push_back(c);
+    }
+    {
+        // An offset into the table cannot be right: the pixels follow the table.
+        GoodCase c{"OffsetInsideTheTable", Header(kInfoHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}};
+        c.file.pixelOffset = 54 + 4;
+        cases.push_back(c);
+    }
+    {
+        GoodCase c{"OffsetPastTheEnd", Header(kInfoHeader, 3, 2, 24), Distinct(2, 9), pf24bit, {}};
+        c.file.pixelOffset = 0xFFFFFFF0;
+        cases.push_back(c);
+    }
+    {
+        GoodCase c{"OffsetZero", Header(kCoreHeader, 4, 5, 4), IndexRows(sixteen, 4), pf4bit, {}};
+        c.file.pixelOffset = 0;
+        cases.push_back(c);
+    }
+    {
+        // A 24-bit file may carry a table for the display's sake; it is skipped.
+        GoodCase c{"Optional24BitTable", Header(kInfoHeader, 3, 2, 24), Distinct(2, 9), pf24bit, {}};
+        c.file.coloursUsed = 2;
+        c.file.palette = DistinctPalette(2);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class LoadsGoodFile : public testing::TestWithParam<GoodCase> {};
+
+TEST_P(LoadsGoodFile, KeepingDepthTableMasksAndPixels) {
+    GoodCase c = GetParam();
+    const bool topDown = c.file.height < 0;
+    c.file.pixels = FileRows(c.rows, !topDown);
+
+    TBitmap bitmap;
+    LoadBytes(bitmap, c.file.Build());
+
+    EXPECT_EQ(bitmap.Width(), c.file.width);
+    EXPECT_EQ(bitmap.Height(), topDown ? -c.file.height : c.file.height);
+    EXPECT_EQ(bitmap.PixelFormat(), c.format);
+    EXPECT_EQ(RowsOf(bitmap), Padded(c.rows));
+    const bool palette = c.format == pf1bit || c.format == pf4bit || c.format == pf8bit;
+    EXPECT_EQ(bitmap.ColourTable(), palette ? TableOf(c.file.palette) : std::vector<TRGBQuad>{});
+    if (c.masks) {
+        EXPECT_EQ(bitmap.Masks(), *c.masks);
+    }
+    EXPECT_EQ(bitmap.XPelsPerMeter(), c.file.xPelsPerMeter);
+    EXPECT_EQ(bitmap.YPelsPerMeter(), c.file.yPelsPerMeter);
+    EXPECT_EQ(bitmap.CoreHeader(), c.file.headerSize == kCoreHeader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, LoadsGoodFile, testing::ValuesIn(GoodCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Run-length encoded files, drawn as text: a hex digit is the palette entry
+// a pixel shows, "." a black pixel.
+
+std::vector<std::string> Drawn(const TBitmap& bitmap, const std::vector<Quad>& palette) {
+    std::vector<std::string> picture;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        std::string line;
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const std::uint8_t* p = row + 4 * x;
+            char c = p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0 ? '.' : '?';
+            for (std::size_t i = 0; i < palette.size() && i < 16; ++i)
+                if (p[0] == palette[i][0] && p[1] == palette[i][1] && p[2] == palette[i][2] && p[3] == 0)
+                    c = "0123456789abcdef"[i];
+            line += c;
+        }
+        picture.push_back(line);
+    }
+    return picture;
+}
+
+struct RleCase {
+    std::string name;
+    int bits;
+    int width;
+    int height;
+    Bytes data;
+    std::vector<std::string> picture;  // top row first
+    std::size_t gap = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const RleCase& c) { return out << c.name; }
+
+std::vector<RleCase> RleCases() {
+    return {
+        // RLE8, 4 x 3. The file's first row is the bottom one.
+        {"Rle8RunsAndEndsOfLine", 8, 4, 3,
+         {0x04, 0x01, 0x00, 0x00, 0x02, 0x02, 0x02, 0x03, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01},
+         {"0000", "2233", "1111"}},
+        {"Rle8AbsoluteRunOfOddLengthIsPadded", 8, 4, 3,
+         {0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x01, 0x04, 0x00, 0x01},
+         {"....", "....", "1234"}},
+        {"Rle8AbsoluteRunOfEvenLength", 8, 4, 3,
+         {0x00, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x00, 0x02, 0x09, 0x00, 0x01},
+         {"....", "99..", "5678"}},
+        {"Rle8DeltaSkipsPixels", 8, 4, 3,
+         {0x01, 0x01, 0x00, 0x02, 0x02, 0x01, 0x01, 0x02, 0x00, 0x01},
+         {"....", "...2", "1..."}},
+        {"Rle8EarlyEndOfLineLeavesTheRestBlack", 8, 4, 3,
+         {0x02, 0x01, 0x00, 0x00, 0x01, 0x02, 0x00, 0x01},
+         {"....", "2...", "11.."}},
+        {"Rle8RunPastTheRightEdgeIsCutNotWrapped", 8, 4, 3,
+         {0x06, 0x01, 0x00, 0x00, 0x01, 0x02, 0x00, 0x01},
+         {"....", "2...", "1111"}},
+        {"Rle8AbsoluteRunPastTheRightEdgeIsCut", 8, 4, 3,
+         {0x00, 0x06, 1, 2, 3, 4, 5, 6, 0x01, 0x07, 0x00, 0x00, 0x01, 0x07, 0x00, 0x01},
+         {"....", "7...", "1234"}},
+        {"Rle8DeltaFarRightDropsTheRun", 8, 4, 3,
+         {0x00, 0x02, 0xFF, 0x00, 0x04, 0x03, 0x00, 0x00, 0x01, 0x04, 0x00, 0x01},
+         {"....", "4...", "...."}},
+        {"Rle8DeltaPastTheTopEndsThePicture", 8, 4, 3,
+         {0x01, 0x01, 0x00, 0x02, 0x00, 0x05, 0x04, 0x02, 0x00, 0x01},
+         {"....", "....", "1..."}},
+        {"Rle8EndsOfLinePastTheTop", 8, 4, 3,
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x01},
+         {"....", "....", "...."}},
+        {"Rle8EndOfBitmapStopsDecoding", 8, 4, 3,
+         {0x01, 0x01, 0x00, 0x01, 0x03, 0x02},
+         {"....", "....", "1..."}},
+        {"Rle8WithoutEndOfBitmap", 8, 4, 3, {0x04, 0x01}, {"....", "....", "1111"}},
+        {"Rle8FileEndsInsideAnAbsoluteRun", 8, 4, 3, {0x00, 0x05, 0x01, 0x02}, {"....", "....", "12.."}},
+        {"Rle8FileEndsInsideADelta", 8, 4, 3, {0x01, 0x01, 0x00, 0x02, 0x03}, {"....", "....", "1..."}},
+        {"Rle8FileEndsAfterACount", 8, 4, 3, {0x02, 0x01, 0x03}, {"....", "....", "11.."}},
+        {"Rle8IndexPastTheTableIsBlack", 8, 4, 3,
+         {0x02, 0xC8, 0x01, 0x03, 0x00, 0x01},
+         {"....", "....", "..3."}},
+        {"Rle8GapBeforeTheData", 8, 4, 3, {0x04, 0x01, 0x00, 0x01}, {"....", "....", "1111"}, 4},
+
+        // RLE4, 5 x 2: a run alternates the two indices of its byte.
+        {"Rle4RunAlternatesTwoIndices", 4, 5, 2, {0x05, 0x12, 0x00, 0x01}, {".....", "12121"}},
+        {"Rle4AbsoluteRunOfOddCountIsPadded", 4, 5, 2,
+         {0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x00, 0x00, 0x01, 0x60, 0x00, 0x01},
+         {"6....", "12345"}},
+        {"Rle4AbsoluteRunOfThreeFillsTwoBytes", 4, 5, 2,
+         {0x00, 0x03, 0x12, 0x30, 0x02, 0x44, 0x00, 0x01},
+         {".....", "12344"}},
+        {"Rle4DeltaAndEndOfLine", 4, 5, 2,
+         {0x01, 0x10, 0x00, 0x02, 0x02, 0x01, 0x02, 0x22, 0x00, 0x01},
+         {"...22", "1...."}},
+        {"Rle4RunPastTheRightEdgeIsCut", 4, 5, 2,
+         {0x08, 0x12, 0x00, 0x00, 0x01, 0x30, 0x00, 0x01},
+         {"3....", "12121"}},
+        {"Rle4AbsoluteRunPastTheRightEdgeIsCut", 4, 5, 2,
+         {0x00, 0x07, 0x12, 0x34, 0x56, 0x70, 0x00, 0x01},
+         {".....", "12345"}},
+        {"Rle4FileEndsInsideAnAbsoluteRun", 4, 5, 2, {0x00, 0x06, 0x12}, {".....", "12..."}},
+    };
+}
+
+class DecodesRunLengthFile : public testing::TestWithParam<RleCase> {};
+
+TEST_P(DecodesRunLengthFile, IntoTheDeviceKind) {
+    const RleCase& c = GetParam();
+    BmpFile file = Header(kInfoHeader, c.width, c.height, c.bits);
+    file.compression = c.bits == 8 ? kRle8 : kRle4;
+    file.palette = DistinctPalette(16);
+    file.coloursUsed = 16;
+    file.gap = c.gap;
+    file.pixels = c.data;
+
+    TBitmap bitmap;
+    LoadBytes(bitmap, file.Build());
+
+    EXPECT_EQ(bitmap.PixelFormat(), pfDevice);
+    EXPECT_EQ(bitmap.Width(), c.width);
+    EXPECT_EQ(bitmap.Height(), c.height);
+    EXPECT_EQ(Drawn(bitmap, file.palette), c.picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, DecodesRunLengthFile, testing::ValuesIn(RleCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Files that must fail, each for its own reason, leaving the raster empty.
+
+struct BadCase {
+    std::string name;
+    std::function<Bytes()> bytes;
+    Reason reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadCase& c) { return out << c.name; }
+
+Bytes Cut(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+// A valid 2 x 2 file of the given depth with one field changed.
+Bytes With(std::function<void(BmpFile&)> change, int bits = 24, std::uint32_t header = kInfoHeader) {
+    BmpFile f = Header(header, 2, 2, bits);
+    f.pixels = Bytes(16, 0x55);
+    change(f);
+    return f.Build();
+}
+
+std::vector<BadCase> BadCases() {
+    const auto set = [](auto change, int bits = 24, std::uint32_t header = kInfoHeader) {
+        return [=] { return With(change, bits, header); };
+    };
+    return {
+        {"OneByte", [] { return Bytes{'B'}; }, Reason::ShortFileHeader},
+        {"FileHeaderCut", [] { return Cut(With([](BmpFile&) {}), 13); }, Reason::ShortFileHeader},
+        {"SignatureMB", set([](BmpFile& f) { f.signature = "MB"; }), Reason::BadSignature},
+        {"SignatureLowerCase", set([](BmpFile& f) { f.signature = "bm"; }), Reason::BadSignature},
+        {"NoInfoHeader", [] { return Cut(With([](BmpFile&) {}), 14); }, Reason::ShortInfoHeader},
+        {"InfoHeaderSizeCut", [] { return Cut(With([](BmpFile&) {}), 16); }, Reason::ShortInfoHeader},
+        {"InfoHeaderCut", [] { return Cut(With([](BmpFile&) {}), 14 + 39); }, Reason::ShortInfoHeader},
+        {"CoreHeaderCut", [] { return Cut(With([](BmpFile&) {}, 24, kCoreHeader), 14 + 11); },
+         Reason::ShortInfoHeader},
+        {"V5HeaderCut", [] { return Cut(With([](BmpFile&) {}, 24, kV5Header), 14 + 100); },
+         Reason::ShortInfoHeader},
+        {"HeaderSize0", set([](BmpFile& f) { f.headerSize = 0; }), Reason::BadHeaderSize},
+        {"HeaderSize64Os2", set([](BmpFile& f) { f.headerSize = 64; }), Reason::BadHeaderSize},
+        {"HeaderSizeHuge", set([](BmpFile& f) { f.headerSize = 0xFFFFFFFF; }), Reason::BadHeaderSize},
+        {"Planes0", set([](BmpFile& f) { f.planes = 0; }), Reason::BadPlanes},
+        {"Planes2", set([](BmpFile& f) { f.planes = 2; }), Reason::BadPlanes},
+        {"CorePlanes3", set([](BmpFile& f) { f.planes = 3; }, 8, kCoreHeader), Reason::BadPlanes},
+        {"Width0", set([](BmpFile& f) { f.width = 0; }), Reason::BadSize},
+        {"WidthNegative", set([](BmpFile& f) { f.width = -2; }), Reason::BadSize},
+        {"Height0", set([](BmpFile& f) { f.height = 0; }), Reason::BadSize},
+        {"HeightInt32Min", set([](BmpFile& f) { f.height = INT32_MIN; }), Reason::BadSize},
+        {"CoreWidth0", set([](BmpFile& f) { f.width = 0; }, 24, kCoreHeader), Reason::BadSize},
+        {"CoreHeight0", set([](BmpFile& f) { f.height = 0; }, 24, kCoreHeader), Reason::BadSize},
+        {"BitCount0", set([](BmpFile& f) { f.bitCount = 0; }), Reason::BadBitCount},
+        {"BitCount2", set([](BmpFile& f) { f.bitCount = 2; }), Reason::BadBitCount},
+        {"BitCount64", set([](BmpFile& f) { f.bitCount = 64; }), Reason::BadBitCount},
+        {"Core16Bit", set([](BmpFile&) {}, 16, kCoreHeader), Reason::BadBitCount},
+        {"Core32Bit", set([](BmpFile&) {}, 32, kCoreHeader), Reason::BadBitCount},
+        {"CompressionJpeg", set([](BmpFile& f) { f.compression = 4; }), Reason::BadCompression},
+        {"CompressionPng", set([](BmpFile& f) { f.compression = 5; }), Reason::BadCompression},
+        {"CompressionHuge", set([](BmpFile& f) { f.compression = 0x80000000; }), Reason::BadCompression},
+        {"Rle8At4Bits", set([](BmpFile& f) { f.compression = kRle8; }, 4), Reason::BadCompression},
+        {"Rle4At8Bits", set([](BmpFile& f) { f.compression = kRle4; }, 8), Reason::BadCompression},
+        {"Rle8At24Bits", set([](BmpFile& f) { f.compression = kRle8; }), Reason::BadCompression},
+        {"BitfieldsAt24Bits", set([](BmpFile& f) { f.compression = kBitfields; }), Reason::BadCompression},
+        {"BitfieldsAt8Bits", set([](BmpFile& f) { f.compression = kBitfields; }, 8), Reason::BadCompression},
+        {"TopDownRle8",
+         set([](BmpFile& f) { f.compression = kRle8; f.height = -2; }, 8), Reason::BadCompression},
+        {"TopDownRle4",
+         set([](BmpFile& f) { f.compression = kRle4; f.height = -2; }, 4), Reason::BadCompression},
+        {"Colours257", set([](BmpFile& f) { f.coloursUsed = 257; }, 8), Reason::BadColourCount},
+        {"ColoursHuge", set([](BmpFile& f) { f.coloursUsed = 0xFFFFFFFF; }, 8), Reason::BadColourCount},
+        {"Colours1000At24Bits", set([](BmpFile& f) { f.coloursUsed = 1000; }), Reason::BadColourCount},
+        {"MasksCut",
+         [] {
+             BmpFile f = Header(kInfoHeader, 2, 2, 16);
+             f.compression = kBitfields;
+             f.masks = {0xF800, 0x07E0};
+             return f.Build();
+         },
+         Reason::ShortMasks},
+        {"TableCut", [] { return Cut(With([](BmpFile&) {}, 8), 54 + 4 * 100); }, Reason::ShortColourTable},
+        {"TableOneByteShort", [] { return Cut(With([](BmpFile&) {}, 8), 54 + 4 * 256 - 1); },
+         Reason::ShortColourTable},
+        {"CoreTableCut", [] { return Cut(With([](BmpFile&) {}, 8, kCoreHeader), 26 + 3 * 255); },
+         Reason::ShortColourTable},
+        {"ColoursUsedPastTheFile",
+         set([](BmpFile& f) { f.coloursUsed = 200; f.palette.clear(); f.pixels.clear(); }, 8),
+         Reason::ShortColourTable},
+        // Headers that ask for more memory than a raster may have, with only a
+        // few bytes of data: refused before anything big is allocated.
+        {"Huge24Bit60000Square", set([](BmpFile& f) { f.width = 60000; f.height = 60000; }), Reason::TooLarge},
+        {"HugeTopDown", set([](BmpFile& f) { f.width = 60000; f.height = -60000; }), Reason::TooLarge},
+        {"HugeWidth32Bit", set([](BmpFile& f) { f.width = INT32_MAX; }, 32), Reason::TooLarge},
+        {"HugeCore24Bit", set([](BmpFile& f) { f.width = 65535; f.height = 65535; }, 24, kCoreHeader),
+         Reason::TooLarge},
+        // A run-length picture takes 4 bytes a pixel in memory.
+        {"HugeRle8", set([](BmpFile& f) { f.compression = kRle8; f.width = 20000; f.height = 20000; }, 8),
+         Reason::TooLarge},
+    };
+}
+
+class RefusesBadFile : public testing::TestWithParam<BadCase> {};
+
+TEST_P(RefusesBadFile, WithItsReasonLeavingTheRasterEmpty) {
+    const BadCase& c = GetParam();
+    TBitmap bitmap;
+    bitmap.SetSize(3, 3, pf8bit);
+    bitmap.SetColourTable({{1, 2, 3, 0}});
+    bitmap.SetResolution(10, 20);
+    bitmap.SetCoreHeader(true);
+
+    try {
+        LoadBytes(bitmap, c.bytes());
+        ADD_FAILURE() << "the file loaded";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.reason(), c.reason);
+        EXPECT_EQ(std::string(e.what()), c.reason == Reason::TooLarge ? kResourcesText : kInvalidText);
+    }
+    EXPECT_TRUE(bitmap.Empty());
+    EXPECT_EQ(bitmap.Width(), 0);
+    EXPECT_EQ(bitmap.Height(), 0);
+    EXPECT_TRUE(bitmap.ColourTable().empty());
+    EXPECT_EQ(bitmap.XPelsPerMeter(), 0);
+    EXPECT_EQ(bitmap.YPelsPerMeter(), 0);
+    EXPECT_FALSE(bitmap.CoreHeader());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, RefusesBadFile, testing::ValuesIn(BadCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+
+TEST(BmpReader, ZeroByteFileGivesAnEmptyRasterWithoutError) {
+    TBitmap bitmap;
+    bitmap.SetSize(2, 2, pf24bit);
+    EXPECT_NO_THROW(LoadBytes(bitmap, {}));
+    EXPECT_TRUE(bitmap.Empty());
+    EXPECT_NE(bitmap.PixelFormat(), pf24bit);
+}
+
+TEST(BmpReader, FileThatCannotBeOpenedNamesTheFile) {
+    TempDir dir;
+    const std::string missing = dir.File("missing.bmp");
+    for (const std::string& name : {missing, dir.Path().string()}) {
+        TBitmap bitmap;
+        bitmap.SetSize(2, 2, pf24bit);
+        try {
+            bitmap.LoadFromFile(name);
+            ADD_FAILURE() << name << " loaded";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.reason(), Reason::CannotOpen) << name;
+            EXPECT_EQ(std::string(e.what()), "ファイル " + name + " を開けません");
+        }
+        EXPECT_TRUE(bitmap.Empty());
+    }
+}
+
+// Pixel data shorter than the header says: what is there is read, the rest
+// stays 0. cut counts the pixel bytes present; the file holds 3 rows of 12.
+TEST(BmpReader, PixelDataCutShortLeavesTheMissingBytesBlack) {
+    const Rows rows = Distinct(3, 9);
+    const Rows padded = Padded(rows);
+    for (bool topDown : {false, true}) {
+        for (std::size_t cut : {0, 1, 5, 12, 13, 20, 35}) {
+            BmpFile f = Header(kInfoHeader, 3, topDown ? -3 : 3, 24);
+            f.pixels = FileRows(rows, !topDown);
+            f.pixels.resize(cut);
+
+            // The file stores row i of its order at the raster's row i (top
+            // down) or 2 - i (bottom up); bytes past the cut are 0.
+            Rows expected(3, Bytes(12, 0));
+            for (std::size_t at = 0; at < cut; ++at) {
+                const std::size_t fileRow = at / 12;
+                const std::size_t row = topDown ? fileRow : 2 - fileRow;
+                expected[row][at % 12] = padded[row][at % 12];
+            }
+
+            TBitmap bitmap;
+            LoadBytes(bitmap, f.Build());
+            EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+            EXPECT_EQ(RowsOf(bitmap), expected) << (topDown ? "top-down" : "bottom-up") << ", " << cut
+                                                << " bytes";
+        }
+    }
+}
+
+// A header as large as a raster may be, with only a few bytes of data: loads,
+// and costs no more than the bytes touched.
+TEST(BmpReader, BigHeaderWithFewBytesLoadsBlackBeyondThem) {
+    BmpFile f = Header(kInfoHeader, 8000, 8000, 24);
+    f.pixels = {1, 2, 3, 4, 5, 6, 7};
+    TBitmap bitmap;
+    LoadBytes(bitmap, f.Build());
+    ASSERT_EQ(bitmap.Height(), 8000);
+    const std::uint8_t* bottom = bitmap.ScanLine(7999);
+    EXPECT_EQ(Bytes(bottom, bottom + 9), (Bytes{1, 2, 3, 4, 5, 6, 7, 0, 0}));
+    EXPECT_EQ(bitmap.ScanLine(0)[0], 0);
+    EXPECT_EQ(bitmap.ScanLine(7998)[0], 0);
+}
+
+// ---------------------------------------------------------------------------
+// Files written by other programs, checked against Pillow's reading of them
+// (tests/platform/raster/make_bmp_fixtures.py makes both).
+
+struct Ppm {
+    int width = 0;
+    int height = 0;
+    Bytes rgb;
+};
+
+std::optional<Ppm> ReadPpm(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Ppm ppm;
+    if (!(in >> magic >> ppm.width >> ppm.height >> maxValue) || magic != "P6" || maxValue != 255)
+        return std::nullopt;
+    in.get();
+    ppm.rgb.resize(static_cast<std::size_t>(ppm.width) * ppm.height * 3);
+    if (!in.read(reinterpret_cast<char*>(ppm.rgb.data()), static_cast<std::streamsize>(ppm.rgb.size())))
+        return std::nullopt;
+    return ppm;
+}
+
+struct FixtureCase {
+    std::string name;
+    TPixelFormat format;
+};
+
+std::ostream& operator<<(std::ostream& out, const FixtureCase& c) { return out << c.name; }
+
+class AgreesWithPillow : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(AgreesWithPillow, OnEveryPixel) {
+    const std::string base = std::string(CORVANEL_TEST_DATA) + "/" + GetParam().name;
+    const std::optional<Ppm> expected = ReadPpm(base + ".ppm");
+    ASSERT_TRUE(expected) << base << ".ppm";
+
+    TBitmap bitmap;
+    bitmap.LoadFromFile(base + ".bmp");
+    EXPECT_EQ(bitmap.PixelFormat(), GetParam().format);
+    const TBitmap rgb = To24Bit(bitmap);
+    ASSERT_EQ(rgb.Width(), expected->width);
+    ASSERT_EQ(rgb.Height(), expected->height);
+    for (int y = 0; y < rgb.Height(); ++y) {
+        for (int x = 0; x < rgb.Width(); ++x) {
+            const std::uint8_t* ours = rgb.ScanLine(y) + 3 * x;
+            const std::uint8_t* theirs = &expected->rgb[(static_cast<std::size_t>(y) * expected->width + x) * 3];
+            ASSERT_EQ((Bytes{ours[2], ours[1], ours[0]}), (Bytes{theirs[0], theirs[1], theirs[2]}))
+                << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, AgreesWithPillow,
+                         testing::Values(FixtureCase{"pillow-1bit", pf1bit},
+                                         FixtureCase{"pillow-8bit-palette", pf8bit},
+                                         FixtureCase{"pillow-24bit", pf24bit},
+                                         FixtureCase{"pillow-32bit", pf32bit},
+                                         FixtureCase{"imagemagick-4bit", pf4bit},
+                                         FixtureCase{"imagemagick-rle8", pfDevice},
+                                         FixtureCase{"imagemagick-v5-rgb565", pf16bit},
+                                         FixtureCase{"negative-height", pf24bit}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (ch == '-') ch = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace platform
