@@ -1,6 +1,7 @@
 #include "app/Thinning.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstddef>
@@ -14,59 +15,65 @@
 
 namespace {
 
-bool Is(NeighbourhoodCode code, int k, State state) { return NeighbourState(code, k) == state; }
+// The neighbours in each state as eight bits, bit k for N_k.
+struct Rings {
+    unsigned white = 0;
+    unsigned black = 0;
+    unsigned marked = 0;
 
-NeighbourhoodCode WithState(NeighbourhoodCode code, int k, State state) {
-    const int shift = 2 * k;
-    return static_cast<NeighbourhoodCode>((code & ~(3u << shift)) |
-                                          (static_cast<unsigned>(state) << shift));
-}
+    explicit Rings(NeighbourhoodCode code) {
+        for (int k = 0; k < 8; ++k) {
+            switch (NeighbourState(code, k)) {
+                case State::White: white |= 1u << k; break;
+                case State::Black: black |= 1u << k; break;
+                case State::Marked: marked |= 1u << k; break;
+                case State::Neither: break;
+            }
+        }
+    }
+};
 
-}  // namespace
+constexpr unsigned kEdgeNeighbours = 0b01010101;  // N_0, N_2, N_4, N_6
 
-bool IsBorder(NeighbourhoodCode code) {
-    for (int k = 0; k < 8; k += 2)
-        if (Is(code, k, State::White)) return true;
-    return false;
-}
-
-bool IsNotEndPoint(NeighbourhoodCode code) {
-    int figure = 0;
-    for (int k = 0; k < 8; ++k)
-        if (Is(code, k, State::Black) || Is(code, k, State::Marked)) ++figure;
-    return figure >= 2;
-}
-
-bool IsNotIsolated(NeighbourhoodCode code) {
-    for (int k = 0; k < 8; ++k)
-        if (Is(code, k, State::Black)) return true;
-    return false;
-}
-
-int ConnectivityNumber(NeighbourhoodCode code) {
+// The connectivity number of a ring of white bits: for d = 0, 2, 4, 6 add
+// a - a*b*c, with a, b, c whether N_d, N_d+1 and N_d+2 are white.
+int ConnectivityOfWhite(unsigned white) {
     int sum = 0;
     for (int d = 0; d < 8; d += 2) {
-        const int a = Is(code, d, State::White);
-        const int b = Is(code, (d + 1) % 8, State::White);
-        const int c = Is(code, (d + 2) % 8, State::White);
-        sum += a - a * b * c;
+        const unsigned a = (white >> d) & 1;
+        const unsigned b = (white >> ((d + 1) % 8)) & 1;
+        const unsigned c = (white >> ((d + 2) % 8)) & 1;
+        sum += static_cast<int>(a - a * b * c);
     }
     return sum;
 }
 
-bool KeepsConnectivity(NeighbourhoodCode code) { return ConnectivityNumber(code) == 1; }
+bool IsBorder(const Rings& n) { return (n.white & kEdgeNeighbours) != 0; }
+bool IsNotEndPoint(const Rings& n) { return std::popcount(n.black | n.marked) >= 2; }
+bool IsNotIsolated(const Rings& n) { return n.black != 0; }
+// Outside the picture and the marks count as not white.
+bool KeepsConnectivity(const Rings& n) { return ConnectivityOfWhite(n.white) == 1; }
 
-bool KeepsWidthTwoLines(NeighbourhoodCode code) {
-    for (int k = 0; k < 8; ++k) {
-        if (!Is(code, k, State::Marked)) continue;
-        if (ConnectivityNumber(WithState(code, k, State::White)) != 1) return false;
-    }
+// Each marked neighbour in turn taken as white must leave the number at 1,
+// so that a line two pixels wide does not lose both sides in one pass.
+bool KeepsWidthTwoLines(const Rings& n) {
+    for (int k = 0; k < 8; ++k)
+        if ((n.marked >> k & 1) && ConnectivityOfWhite(n.white | 1u << k) != 1) return false;
     return true;
 }
 
+}  // namespace
+
+bool IsBorder(NeighbourhoodCode code) { return IsBorder(Rings(code)); }
+bool IsNotEndPoint(NeighbourhoodCode code) { return IsNotEndPoint(Rings(code)); }
+bool IsNotIsolated(NeighbourhoodCode code) { return IsNotIsolated(Rings(code)); }
+int ConnectivityNumber(NeighbourhoodCode code) { return ConnectivityOfWhite(Rings(code).white); }
+bool KeepsConnectivity(NeighbourhoodCode code) { return KeepsConnectivity(Rings(code)); }
+bool KeepsWidthTwoLines(NeighbourhoodCode code) { return KeepsWidthTwoLines(Rings(code)); }
+
 bool Removable(NeighbourhoodCode code) {
-    return IsBorder(code) && IsNotEndPoint(code) && IsNotIsolated(code) &&
-           KeepsConnectivity(code) && KeepsWidthTwoLines(code);
+    const Rings n(code);
+    return IsBorder(n) && IsNotEndPoint(n) && IsNotIsolated(n) && KeepsConnectivity(n) && KeepsWidthTwoLines(n);
 }
 
 // ---------------------------------------------------------------------------
@@ -97,17 +104,17 @@ constexpr auto kBlackState = static_cast<std::uint8_t>(State::Black);
 constexpr auto kMarkedState = static_cast<std::uint8_t>(State::Marked);
 constexpr auto kNeitherState = static_cast<std::uint8_t>(State::Neither);
 
-// A set of plane positions, one bit each, walked in raster order. Bits may
-// be added ahead of the walk and are then met by it.
+// A set of plane positions, one bit each, walked in raster order. A second
+// level of bits, one per word, lets a walk skip empty stretches at once.
 class PositionSet {
 public:
-    explicit PositionSet(std::size_t positions) : words_((positions + 63) / 64, 0) {}
+    explicit PositionSet(std::size_t positions)
+        : words_((positions + 63) / 64, 0), summary_((words_.size() + 63) / 64, 0) {}
 
     void Add(std::size_t i) {
         const std::size_t w = i >> 6;
         words_[w] |= 1ull << (i & 63);
-        low_ = std::min(low_, w);
-        high_ = std::max(high_, w + 1);
+        summary_[w >> 6] |= 1ull << (w & 63);
     }
 
     // Calls visit(i) for every member in increasing order, removing each
@@ -115,35 +122,31 @@ public:
     // walk meets them, so the set is empty at the end.
     template <typename Visit>
     void Drain(Visit visit) {
-        std::size_t w = low_;
-        const std::size_t end = high_;
-        low_ = words_.size();
-        high_ = 0;
-        for (; w < std::max(end, high_); ++w) {
-            while (const std::uint64_t bits = words_[w]) {
-                words_[w] = bits & (bits - 1);
-                visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        for (std::size_t sw = 0; sw < summary_.size(); ++sw) {
+            while (const std::uint64_t words = summary_[sw]) {
+                summary_[sw] = words & (words - 1);
+                const std::size_t w = sw * 64 + static_cast<std::size_t>(std::countr_zero(words));
+                while (const std::uint64_t bits = words_[w]) {
+                    words_[w] = bits & (bits - 1);
+                    visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+                }
             }
         }
-        low_ = words_.size();
-        high_ = 0;
     }
 
 private:
     std::vector<std::uint64_t> words_;
-    std::size_t low_ = SIZE_MAX;  // words outside [low_, high_) are all zero
-    std::size_t high_ = 0;
+    std::vector<std::uint64_t> summary_;  // bit w set when words_[w] may be non-zero
 };
 
 // Works on a plane of states, one byte per pixel with a frame of "neither"
 // around the picture, so every pixel has eight neighbours to read.
 //
-// A pixel's decision depends only on its eight neighbours, so a pass visits
-// only pixels whose neighbourhood changed since they were last decided: at
-// the start, the black pixels with a white edge neighbour (no other can be a
-// border pixel); later, the black neighbours of a pixel marked earlier in the
-// same pass (their code now holds a mark) or whitened at the end of the last
-// pass. Everything else would decide as it did before.
+// A pixel's decision depends only on its eight neighbours, so a pass decides
+// only the pixels whose neighbourhood changed since they were last decided:
+// in the first pass every black pixel; later, the black neighbours of a pixel
+// marked earlier in the same pass (their code now holds a mark) or whitened
+// at the end of the last pass. Every other pixel would decide as before.
 class Thinner {
 public:
     Thinner(Cimg& store, int width, int height)
@@ -152,7 +155,8 @@ public:
           stride_(static_cast<std::size_t>(width) + 2),
           plane_(stride_ * (static_cast<std::size_t>(height) + 2), kNeitherState),
           toDecide_(plane_.size()),
-          marked_(plane_.size()) {
+          marked_(plane_.size()),
+          whitened_(plane_.size()) {
         rows_.reserve(height);
         for (int y = 0; y < height; ++y) rows_.push_back(store.Row(y));
         BuildPlane();
@@ -165,6 +169,7 @@ public:
             ++passes;
         }
         ErasePass();
+        WriteBack();
         return passes;
     }
 
@@ -174,22 +179,18 @@ private:
     }
 
     void BuildPlane() {
+        std::array<std::uint8_t, 256> stateOf;
+        for (int v = 0; v < 256; ++v) stateOf[v] = static_cast<std::uint8_t>(StateOfValue(static_cast<std::uint8_t>(v)));
         for (int y = 0; y < height_; ++y) {
-            const std::uint8_t* row = rows_[y];
-            std::uint8_t* states = &plane_[Index(0, y)];
-            for (int x = 0; x < width_; ++x) states[x] = static_cast<std::uint8_t>(StateOfValue(row[3 * x + 2]));
-        }
-        const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(stride_);
-        for (int y = 0; y < height_; ++y) {
-            for (std::size_t i = Index(0, y), end = i + static_cast<std::size_t>(width_); i < end; ++i) {
-                const std::uint8_t state = plane_[i];
+            const std::uint8_t* red = rows_[y] + 2;
+            const std::size_t start = Index(0, y);
+            std::uint8_t* states = &plane_[start];
+            for (int x = 0; x < width_; ++x) states[x] = stateOf[red[3 * x]];
+            for (int x = 0; x < width_; ++x) {
                 // Marks already in the picture are whitened at the end of the
                 // first pass like the pass's own.
-                if (state == kMarkedState) marked_.Add(i);
-                if (state == kBlackState &&
-                    (plane_[i + 1] == kWhiteState || plane_[i - 1] == kWhiteState ||
-                     plane_[i - s] == kWhiteState || plane_[i + s] == kWhiteState))
-                    toDecide_.Add(i);
+                if (states[x] == kBlackState) toDecide_.Add(start + static_cast<std::size_t>(x));
+                else if (states[x] == kMarkedState) marked_.Add(start + static_cast<std::size_t>(x));
             }
         }
     }
@@ -225,22 +226,37 @@ private:
         return changed;
     }
 
-    // Whitens every mark, in the plane and in the picture; its black
-    // neighbours are decided again in the next pass.
+    // Whitens every mark; its black neighbours are decided again in the
+    // next pass.
     void ErasePass() {
+        const std::size_t s = stride_;
+        marked_.Drain([&](std::size_t i) {
+            plane_[i] = kWhiteState;
+            whitened_.Add(i);
+            DecideIfBlack(i - s - 1);
+            DecideIfBlack(i - s);
+            DecideIfBlack(i - s + 1);
+            DecideIfBlack(i - 1);
+            DecideIfBlack(i + 1);
+            DecideIfBlack(i + s - 1);
+            DecideIfBlack(i + s);
+            DecideIfBlack(i + s + 1);
+        });
+    }
+
+    // Whitens in the picture what was whitened in the plane, in one sweep
+    // in raster order rather than a scattered write in every pass.
+    void WriteBack() {
         const std::size_t s = stride_;
         std::size_t y = 0;
         std::size_t rowStart = Index(0, 0);
-        marked_.Drain([&](std::size_t i) {
-            plane_[i] = kWhiteState;
+        whitened_.Drain([&](std::size_t i) {
             while (i >= rowStart + s) {
                 rowStart += s;
                 ++y;
             }
             std::uint8_t* pixel = rows_[y] + 3 * (i - rowStart);
             pixel[0] = pixel[1] = pixel[2] = kWhite;
-            for (const std::size_t n : {i - s - 1, i - s, i - s + 1, i - 1, i + 1, i + s - 1, i + s, i + s + 1})
-                DecideIfBlack(n);
         });
     }
 
@@ -251,6 +267,7 @@ private:
     std::vector<std::uint8_t> plane_;
     PositionSet toDecide_;  // pixels whose neighbourhood changed since their last decision
     PositionSet marked_;    // marks of the current pass, whitened at its end
+    PositionSet whitened_;  // every pixel whitened so far
 };
 
 }  // namespace
