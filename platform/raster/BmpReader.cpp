@@ -23,7 +23,9 @@ namespace {
 
 using namespace bmp;
 
-[[noreturn]] void Invalid(Reason reason) { throw Error(messages::kInvalidBitmap, reason); }
+[[noreturn]] void Invalid(Reason reason) {
+    throw Error(messages::kInvalidBitmap, reason);
+}
 
 // An open file, read through a block buffer: headers and run-length data come
 // from the buffer, big rows go straight from the file into the raster.
@@ -184,20 +186,28 @@ bool KnownBitCount(const InfoHeader& h) {
         case 1:
         case 4:
         case 8:
-        case 24: return true;
+        case 24:
+            return true;
         case 16:
-        case 32: return !h.Core();  // BITMAPCOREHEADER knows no 16 or 32 bits
-        default: return false;
+        case 32:
+            return !h.Core();  // BITMAPCOREHEADER knows no 16 or 32 bits
+        default:
+            return false;
     }
 }
 
 bool KnownCompression(const InfoHeader& h) {
     switch (h.compression) {
-        case kBiRgb: return true;
-        case kBiRle8: return h.bitCount == 8;
-        case kBiRle4: return h.bitCount == 4;
-        case kBiBitfields: return h.bitCount == 16 || h.bitCount == 32;
-        default: return false;
+        case kBiRgb:
+            return true;
+        case kBiRle8:
+            return h.bitCount == 8;
+        case kBiRle4:
+            return h.bitCount == 4;
+        case kBiBitfields:
+            return h.bitCount == 16 || h.bitCount == 32;
+        default:
+            return false;
     }
 }
 
@@ -209,8 +219,10 @@ InfoHeader ReadInfoHeader(InputFile& file) {
     if (!KnownHeaderSize(h.size)) Invalid(Reason::BadHeaderSize);
     if (!file.ReadExactly(h.bytes.data() + 4, h.size - 4)) Invalid(Reason::ShortInfoHeader);
 
-    if (h.Core()) ParseCoreFields(h);
-    else ParseInfoFields(h);
+    if (h.Core())
+        ParseCoreFields(h);
+    else
+        ParseInfoFields(h);
 
     if (h.width <= 0) Invalid(Reason::BadSize);
     if (h.height <= 0 || h.height > INT32_MAX) Invalid(Reason::BadSize);
@@ -275,12 +287,18 @@ void SeekToPixels(InputFile& file, const FileHeader& fileHeader) {
 TPixelFormat FormatOf(const InfoHeader& h) {
     if (h.RunLength()) return pfDevice;
     switch (h.bitCount) {
-        case 1: return pf1bit;
-        case 4: return pf4bit;
-        case 8: return pf8bit;
-        case 16: return pf16bit;
-        case 24: return pf24bit;
-        default: return pf32bit;
+        case 1:
+            return pf1bit;
+        case 4:
+            return pf4bit;
+        case 8:
+            return pf8bit;
+        case 16:
+            return pf16bit;
+        case 24:
+            return pf24bit;
+        default:
+            return pf32bit;
     }
 }
 
@@ -312,12 +330,16 @@ public:
         std::uint8_t count = 0;
         std::uint8_t code = 0;
         while (y_ < height_ && file.ReadByte(count) && file.ReadByte(code)) {
-            if (count > 0) Run(count, code);
-            else if (code == 0) EndOfLine();
-            else if (code == 1) return;  // end of bitmap
+            if (count > 0)
+                Run(count, code);
+            else if (code == 0)
+                EndOfLine();
+            else if (code == 1)
+                return;  // end of bitmap
             else if (code == 2) {
                 if (!Delta(file)) return;
-            } else if (!Absolute(file, code)) return;
+            } else if (!Absolute(file, code))
+                return;
         }
     }
 
@@ -364,8 +386,7 @@ private:
     std::uint8_t* Row() { return y_ < height_ ? bitmap_.ScanLine(height_ - 1 - y_) : nullptr; }
 
     void Put(std::uint8_t* row, std::uint8_t index) {
-        if (row != nullptr && x_ < width_)
-            std::memcpy(row + x_ * 4, colours_[index].data(), 4);
+        if (row != nullptr && x_ < width_) std::memcpy(row + x_ * 4, colours_[index].data(), 4);
         ++x_;
     }
 
@@ -374,7 +395,7 @@ private:
     std::int64_t width_;
     std::int64_t height_;
     std::int64_t x_ = 0;
-    std::int64_t y_ = 0;  // counted from the bottom row
+    std::int64_t y_ = 0;                                      // counted from the bottom row
     std::array<std::array<std::uint8_t, 4>, 256> colours_{};  // black past the table
 };
 

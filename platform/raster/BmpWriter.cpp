@@ -85,7 +85,8 @@ Layout LayoutOf(const TBitmap& bitmap) {
     return layout;
 }
 
-// Little-endian header bytes, one field at a time.
+// Little-endian header bytes, one field at a time. Callers pass values that
+// fit the field.
 class HeaderBytes {
 public:
     void U16(std::uint32_t v) {
@@ -107,34 +108,34 @@ private:
 // Everything before the pixels: file header, info header, masks, table.
 std::vector<std::uint8_t> Headers(const TBitmap& bitmap, const Layout& layout) {
     HeaderBytes out;
-    out.U16(kSignature);           // bfType "BM"
-    out.U32(layout.fileSize);      // bfSize
-    out.U16(0);                    // bfReserved1
-    out.U16(0);                    // bfReserved2
-    out.U32(layout.pixelOffset);   // bfOffBits
+    out.U16(kSignature);          // bfType "BM"
+    out.U32(layout.fileSize);     // bfSize
+    out.U16(0);                   // bfReserved1
+    out.U16(0);                   // bfReserved2
+    out.U32(layout.pixelOffset);  // bfOffBits
     if (layout.core) {
-        out.U32(kBitmapCoreHeader);                     // bcSize
-        out.U16(static_cast<std::uint32_t>(bitmap.Width()));   // bcWidth
-        out.U16(static_cast<std::uint32_t>(bitmap.Height()));  // bcHeight: rows bottom-up
-        out.U16(1);                                     // bcPlanes
-        out.U16(static_cast<std::uint32_t>(layout.bitCount));  // bcBitCount
+        out.U32(kBitmapCoreHeader);  // bcSize
+        out.U16(bitmap.Width());     // bcWidth
+        out.U16(bitmap.Height());    // bcHeight: rows bottom-up
+        out.U16(1);                  // bcPlanes
+        out.U16(layout.bitCount);    // bcBitCount
     } else {
-        out.U32(kBitmapInfoHeader);                          // biSize
-        out.S32(bitmap.Width());                             // biWidth
-        out.S32(bitmap.Height());                            // biHeight: positive, rows bottom-up
-        out.U16(1);                                          // biPlanes
-        out.U16(static_cast<std::uint32_t>(layout.bitCount));  // biBitCount
-        out.U32(layout.bitfields ? kBiBitfields : kBiRgb);   // biCompression
-        out.U32(layout.imageSize);                           // biSizeImage
-        out.S32(bitmap.XPelsPerMeter());                     // biXPelsPerMeter
-        out.S32(bitmap.YPelsPerMeter());                     // biYPelsPerMeter
-        out.U32(static_cast<std::uint32_t>(layout.table.size()));  // biClrUsed
-        out.U32(0);                                          // biClrImportant
+        out.U32(kBitmapInfoHeader);                         // biSize
+        out.S32(bitmap.Width());                            // biWidth
+        out.S32(bitmap.Height());                           // biHeight: positive, rows bottom-up
+        out.U16(1);                                         // biPlanes
+        out.U16(layout.bitCount);                           // biBitCount
+        out.U32(layout.bitfields ? kBiBitfields : kBiRgb);  // biCompression
+        out.U32(layout.imageSize);                          // biSizeImage
+        out.S32(bitmap.XPelsPerMeter());                    // biXPelsPerMeter
+        out.S32(bitmap.YPelsPerMeter());                    // biYPelsPerMeter
+        out.U32(layout.table.size());                       // biClrUsed
+        out.U32(0);                                         // biClrImportant
     }
     if (layout.bitfields) {
-        out.U32(bitmap.Masks().red);
-        out.U32(bitmap.Masks().green);
-        out.U32(bitmap.Masks().blue);
+        out.U32(bitmap.Masks().red);    // red mask
+        out.U32(bitmap.Masks().green);  // green mask
+        out.U32(bitmap.Masks().blue);   // blue mask
     }
     for (const TRGBQuad& entry : layout.table) {
         out.Byte(entry.blue);
@@ -172,8 +173,10 @@ public:
 
     void Write(const std::uint8_t* data, std::size_t count) {
         if (buffer_.size() + count > kBlockBytes) Flush();
-        if (count >= kBlockBytes) WriteAll(data, count);
-        else buffer_.insert(buffer_.end(), data, data + count);
+        if (count >= kBlockBytes)
+            WriteAll(data, count);
+        else
+            buffer_.insert(buffer_.end(), data, data + count);
     }
 
     void Commit() {

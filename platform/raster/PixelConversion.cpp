@@ -38,9 +38,12 @@ std::array<Colour, 256> PaletteColours(const std::vector<TRGBQuad>& table) {
 
 std::uint8_t PaletteIndex(const std::uint8_t* row, int x, int bits) {
     switch (bits) {
-        case 1: return (row[x / 8] >> (7 - x % 8)) & 0x01;
-        case 4: return (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F;
-        default: return row[x];
+        case 1:
+            return (row[x / 8] >> (7 - x % 8)) & 0x01;
+        case 4:
+            return (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F;
+        default:
+            return row[x];
     }
 }
 
@@ -99,10 +102,16 @@ TBitmap To24Bit(const TBitmap& source) {
     switch (source.PixelFormat()) {
         case pf1bit:
         case pf4bit:
-        case pf8bit: ConvertPalette(source, target); break;
+        case pf8bit:
+            ConvertPalette(source, target);
+            break;
         case pf16bit:
-        case pf32bit: ConvertMasked(source, target); break;
-        default: ConvertDevice(source, target); break;
+        case pf32bit:
+            ConvertMasked(source, target);
+            break;
+        default:
+            ConvertDevice(source, target);
+            break;
     }
     return target;
 }

@@ -70,15 +70,17 @@ struct BmpFile {
         if (headerSize == kInfoHeader)
             for (std::uint32_t m : masks) Put32(afterHeader, m);
         for (const Quad& q : palette)
-            afterHeader.insert(afterHeader.end(), q.begin(), q.begin() + (headerSize == kCoreHeader ? 3 : 4));
+            afterHeader.insert(afterHeader.end(), q.begin(),
+                               q.begin() + (headerSize == kCoreHeader ? 3 : 4));
         afterHeader.resize(afterHeader.size() + gap, 0xEE);
 
-        const std::uint32_t offset = static_cast<std::uint32_t>(14 + info.size() + afterHeader.size());
+        const std::uint32_t offset =
+            static_cast<std::uint32_t>(14 + info.size() + afterHeader.size());
         std::vector<std::uint8_t> out(signature.begin(), signature.end());
         Put32(out, static_cast<std::uint32_t>(offset + pixels.size()));  // bfSize
         Put16(out, 0);                                                   // bfReserved1
         Put16(out, 0);                                                   // bfReserved2
-        Put32(out, pixelOffset.value_or(offset));                       // bfOffBits
+        Put32(out, pixelOffset.value_or(offset));                        // bfOffBits
         out.insert(out.end(), info.begin(), info.end());
         out.insert(out.end(), afterHeader.begin(), afterHeader.end());
         out.insert(out.end(), pixels.begin(), pixels.end());
@@ -132,14 +134,16 @@ inline std::vector<std::uint8_t> FileRows(const std::vector<std::vector<std::uin
 inline std::vector<std::uint8_t> IndexRow(const std::string& digits, int bits) {
     std::vector<std::uint8_t> out((digits.size() * bits + 7) / 8, 0);
     for (std::size_t x = 0; x < digits.size(); ++x) {
-        const auto value = static_cast<std::uint8_t>(std::stoi(std::string(1, digits[x]), nullptr, 16));
+        const auto value =
+            static_cast<std::uint8_t>(std::stoi(std::string(1, digits[x]), nullptr, 16));
         const std::size_t bit = x * bits;
         out[bit / 8] |= static_cast<std::uint8_t>(value << (8 - bits - bit % 8));
     }
     return out;
 }
 
-inline std::vector<std::vector<std::uint8_t>> IndexRows(const std::vector<std::string>& rows, int bits) {
+inline std::vector<std::vector<std::uint8_t>> IndexRows(const std::vector<std::string>& rows,
+                                                        int bits) {
     std::vector<std::vector<std::uint8_t>> out;
     for (const std::string& row : rows) out.push_back(IndexRow(row, bits));
     return out;

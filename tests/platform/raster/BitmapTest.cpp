@@ -27,12 +27,13 @@ TEST(RowStride, PadsEachRowToFourBytes) {
         std::size_t bytes;
     };
     const Case cases[] = {
-        {1, 1, 4},  {32, 1, 4},  {33, 1, 8},  {1, 4, 4},   {9, 4, 8},  {3, 8, 4},   {5, 8, 8},
-        {1, 16, 4}, {3, 16, 8},  {1, 24, 4},  {2, 24, 8},  {4, 24, 12}, {5, 24, 16}, {3, 32, 12},
-        {0, 24, 0}, {-1, 24, 0}, {INT_MAX, 32, 0},
+        {1, 1, 4},   {32, 1, 4},  {33, 1, 8}, {1, 4, 4},   {9, 4, 8},        {3, 8, 4},
+        {5, 8, 8},   {1, 16, 4},  {3, 16, 8}, {1, 24, 4},  {2, 24, 8},       {4, 24, 12},
+        {5, 24, 16}, {3, 32, 12}, {0, 24, 0}, {-1, 24, 0}, {INT_MAX, 32, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RowStride(c.width, c.bits), c.bytes) << c.width << " pixels at " << c.bits << " bits";
+        EXPECT_EQ(RowStride(c.width, c.bits), c.bytes)
+            << c.width << " pixels at " << c.bits << " bits";
 }
 
 TEST(Bitmap, SetSizeMakesZeroedRowsOfTheFormat) {
@@ -136,8 +137,10 @@ TEST(Bitmap, ScanLineOfAMissingRowRaisesTheRowRangeError) {
             TBitmap copy;
             copy.Assign(*c.bitmap);
             try {
-                if (writing) copy.ScanLine(c.row);
-                else std::as_const(copy).ScanLine(c.row);
+                if (writing)
+                    copy.ScanLine(c.row);
+                else
+                    std::as_const(copy).ScanLine(c.row);
                 ADD_FAILURE() << c.name << " was handed out";
             } catch (const Error& e) {
                 EXPECT_EQ(e.reason(), Reason::ScanLineOutOfRange) << c.name;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -73,7 +74,9 @@ struct GoodCase {
     std::optional<ColourMasks> masks;  // checked for 16 and 32 bits
 };
 
-std::ostream& operator<<(std::ostream& out, const GoodCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const GoodCase& c) {
+    return out << c.name;
+}
 
 BmpFile Header(std::uint32_t headerSize, int width, int height, int bits) {
     BmpFile f;
@@ -94,110 +97,79 @@ std::vector<GoodCase> GoodCases() {
     const ColourMasks rgb888 = {0xFF0000, 0x00FF00, 0x0000FF};
     const ColourMasks bgr888 = {0x0000FF, 0x00FF00, 0xFF0000};
 
-    std::vector<GoodCase> cases;
-    cases.push_back({"Core1Bit", Header(kCoreHeader, 10, 2, 1), IndexRows(twoColours, 1), pf1bit, {}});
-    cases.push_back({"Core4Bit", Header(kCoreHeader, 4, 5, 4), IndexRows(sixteen, 4), pf4bit, {}});
-    cases.push_back({"Core8Bit", Header(kCoreHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}});
-    cases.push_back({"Core24Bit", Header(kCoreHeader, 3, 2, 24), Distinct(2, 9), pf24bit, {}});
-
-    cases.push_back({"Info1Bit", Header(kInfoHeader, 10, 2, 1), IndexRows(twoColours, 1), pf1bit, {}});
-    cases.push_back({"Info4Bit", Header(kInfoHeader, 4, 5, 4), IndexRows(sixteen, 4), pf4bit, {}});
-    cases.push_back({"Info8Bit", Header(kInfoHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}});
-    cases.push_back({"Info16Bit", Header(kInfoHeader, 3, 2, 16), Distinct(2, 6), pf16bit, rgb555});
-    cases.push_back({"Info24Bit", Header(kInfoHeader, 3, 4, 24), Distinct(4, 9), pf24bit, {}});
-    cases.push_back({"Info32Bit", Header(kInfoHeader, 3, 2, 32), Distinct(2, 12), pf32bit, rgb888});
-    {
-        GoodCase c{"InfoBitfields16Bit", Header(kInfoHeader, 3, 2, 16), Distinct(2, 6), pf16bit, rgb565};
-        c.file.compression = kBitfields;
-        c.file.masks = {rgb565.red, rgb565.green, rgb565.blue};
-        cases.push_back(c);
-    }
-    {
-        GoodCase c{"InfoBitfields32Bit", Header(kInfoHeader, 2, 2, 32), Distinct(2, 8), pf32bit, bgr888};
-        c.file.compression = kBitfields;
-        c.file.masks = {bgr888.red, bgr888.green, bgr888.blue};
-        cases.push_back(c);
-    }
-    {
-        // Masks in a longer header are used only with bit fields.
-        GoodCase c{"V4Rgb16BitIgnoresMasks", Header(kV4Header, 3, 2, 16), Distinct(2, 6), pf16bit, rgb555};
-        c.file.masks = {rgb565.red, rgb565.green, rgb565.blue, 0};
-        cases.push_back(c);
-    }
-    const struct {
-        const char* name;
-        std::uint32_t header;
-        int bits;
-        ColourMasks masks;
-    } inside[] = {
-        {"V2Bitfields16Bit", kV2InfoHeader, 16, rgb565},
-        {"V3Bitfields32Bit", kV3InfoHeader, 32, bgr888},
-        {"V4Bitfields16Bit", kV4Header, 16, rgb565},
-        {"V5Bitfields32Bit", kV5Header, 32, bgr888},
+    std::deque<GoodCase> cases;  // keeps the references add hands out
+    // Adds a case and hands back its file for the fields that differ.
+    const auto add = [&](std::string name, BmpFile file, Rows rows, TPixelFormat format,
+                         std::optional<ColourMasks> masks = {}) -> BmpFile& {
+        cases.push_back({std::move(name), std::move(file), std::move(rows), format, masks});
+        return cases.back().file;
     };
-    for (const auto& m : inside) {
-        GoodCase c{m.name, Header(m.header, 3, 2, m.bits), Distinct(2, 3 * m.bits / 8), m.bits == 16 ? pf16bit : pf32bit,
-                   m.masks};
-        c.file.compression = kBitfields;
-        c.file.masks = {m.masks.red, m.masks.green, m.masks.blue, 0};
-        cases.push_back(c);
-    }
-    cases.push_back({"V4Rgb24Bit", Header(kV4Header, 3, 2, 24), Distinct(2, 9), pf24bit, {}});
-    cases.push_back({"V5Rgb8Bit", Header(kV5Header, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}});
-    cases.push_back({"V5Rgb32Bit", Header(kV5Header, 2, 2, 32), Distinct(2, 8), pf32bit, rgb888});
+    // A 3 x 2 bit-field file, the masks after or inside the header.
+    const auto addBitfields = [&](std::string name, std::uint32_t header, int bits, ColourMasks m) {
+        const TPixelFormat format = bits == 16 ? pf16bit : pf32bit;
+        BmpFile& f =
+            add(std::move(name), Header(header, 3, 2, bits), Distinct(2, 3 * bits / 8), format, m);
+        f.compression = kBitfields;
+        f.masks = {m.red, m.green, m.blue};
+        if (header > kInfoHeader) f.masks.push_back(0);  // alpha
+    };
 
-    cases.push_back({"TopDown8Bit", Header(kInfoHeader, 5, -3, 8), IndexRows(eightBit, 8), pf8bit, {}});
-    cases.push_back({"TopDown24Bit", Header(kInfoHeader, 3, -4, 24), Distinct(4, 9), pf24bit, {}});
-    cases.push_back({"TopDown1Bit", Header(kInfoHeader, 10, -2, 1), IndexRows(twoColours, 1), pf1bit, {}});
-    {
-        GoodCase c{"ShortTable8Bit", Header(kInfoHeader, 5, 3, 8), IndexRows({"01201", "22110", "00000"}, 8),
-                   pf8bit, {}};
-        c.file.coloursUsed = 3;
-        c.file.palette.resize(3);
-        cases.push_back(c);
-    }
-    {
-        GoodCase c{"Resolution24Bit", Header(kInfoHeader, 2, 2, 24), Distinct(2, 6), pf24bit, {}};
-        c.file.xPelsPerMeter = 2835;
-        c.file.yPelsPerMeter = -3780;
-        cases.push_back(c);
-    }
-    {
-        // A writer may leave a gap between the table and the pixels and say
-        // so in bfOffBits.
-        GoodCase c{"GapBeforePixels8Bit", Header(kInfoHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}};
-        c.file.gap = 6;
-        cases.push_back(c);
-    }
-    {
-        GoodCase c{"GapBeforePixels24Bit", Header(kV5Header, 3, 2, 24), Distinct(2, 9), pf24bit, {}};
-        c.file.gap = 130;
-        cases.push_back(c);
-    }
-    {
-        // An offset into the table cannot be right: the pixels follow the table.
-        GoodCase c{"OffsetInsideTheTable", Header(kInfoHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit, {}};
-        c.file.pixelOffset = 54 + 4;
-        cases.push_back(c);
-    }
-    {
-        GoodCase c{"OffsetPastTheEnd", Header(kInfoHeader, 3, 2, 24), Distinct(2, 9), pf24bit, {}};
-        c.file.pixelOffset = 0xFFFFFFF0;
-        cases.push_back(c);
-    }
-    {
-        GoodCase c{"OffsetZero", Header(kCoreHeader, 4, 5, 4), IndexRows(sixteen, 4), pf4bit, {}};
-        c.file.pixelOffset = 0;
-        cases.push_back(c);
-    }
-    {
-        // A 24-bit file may carry a table for the display's sake; it is skipped.
-        GoodCase c{"Optional24BitTable", Header(kInfoHeader, 3, 2, 24), Distinct(2, 9), pf24bit, {}};
-        c.file.coloursUsed = 2;
-        c.file.palette = DistinctPalette(2);
-        cases.push_back(c);
-    }
-    return cases;
+    add("Core1Bit", Header(kCoreHeader, 10, 2, 1), IndexRows(twoColours, 1), pf1bit);
+    add("Core4Bit", Header(kCoreHeader, 4, 5, 4), IndexRows(sixteen, 4), pf4bit);
+    add("Core8Bit", Header(kCoreHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit);
+    add("Core24Bit", Header(kCoreHeader, 3, 2, 24), Distinct(2, 9), pf24bit);
+
+    add("Info1Bit", Header(kInfoHeader, 10, 2, 1), IndexRows(twoColours, 1), pf1bit);
+    add("Info4Bit", Header(kInfoHeader, 4, 5, 4), IndexRows(sixteen, 4), pf4bit);
+    add("Info8Bit", Header(kInfoHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit);
+    add("Info16Bit", Header(kInfoHeader, 3, 2, 16), Distinct(2, 6), pf16bit, rgb555);
+    add("Info24Bit", Header(kInfoHeader, 3, 4, 24), Distinct(4, 9), pf24bit);
+    add("Info32Bit", Header(kInfoHeader, 3, 2, 32), Distinct(2, 12), pf32bit, rgb888);
+    addBitfields("InfoBitfields16Bit", kInfoHeader, 16, rgb565);
+    addBitfields("InfoBitfields32Bit", kInfoHeader, 32, bgr888);
+    addBitfields("V2Bitfields16Bit", kV2InfoHeader, 16, rgb565);
+    addBitfields("V3Bitfields32Bit", kV3InfoHeader, 32, bgr888);
+    addBitfields("V4Bitfields16Bit", kV4Header, 16, rgb565);
+    addBitfields("V5Bitfields32Bit", kV5Header, 32, bgr888);
+    // Masks in a longer header count only with bit fields.
+    add("V4Rgb16BitIgnoresMasks", Header(kV4Header, 3, 2, 16), Distinct(2, 6), pf16bit, rgb555)
+        .masks = {rgb565.red, rgb565.green, rgb565.blue, 0};
+    add("V4Rgb24Bit", Header(kV4Header, 3, 2, 24), Distinct(2, 9), pf24bit);
+    add("V5Rgb8Bit", Header(kV5Header, 5, 3, 8), IndexRows(eightBit, 8), pf8bit);
+    add("V5Rgb32Bit", Header(kV5Header, 2, 2, 32), Distinct(2, 8), pf32bit, rgb888);
+
+    add("TopDown1Bit", Header(kInfoHeader, 10, -2, 1), IndexRows(twoColours, 1), pf1bit);
+    add("TopDown8Bit", Header(kInfoHeader, 5, -3, 8), IndexRows(eightBit, 8), pf8bit);
+    add("TopDown24Bit", Header(kInfoHeader, 3, -4, 24), Distinct(4, 9), pf24bit);
+
+    BmpFile& shortTable = add("ShortTable8Bit", Header(kInfoHeader, 5, 3, 8),
+                              IndexRows({"01201", "22110", "00000"}, 8), pf8bit);
+    shortTable.coloursUsed = 3;
+    shortTable.palette.resize(3);
+
+    BmpFile& resolution =
+        add("Resolution24Bit", Header(kInfoHeader, 2, 2, 24), Distinct(2, 6), pf24bit);
+    resolution.xPelsPerMeter = 2835;
+    resolution.yPelsPerMeter = -3780;
+
+    // A writer may leave a gap between the table and the pixels and say so
+    // in bfOffBits.
+    add("GapBeforePixels8Bit", Header(kInfoHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit).gap =
+        6;
+    add("GapBeforePixels24Bit", Header(kV5Header, 3, 2, 24), Distinct(2, 9), pf24bit).gap = 130;
+    // An offset that cannot be right is ignored: the pixels follow the table.
+    add("OffsetInsideTheTable", Header(kInfoHeader, 5, 3, 8), IndexRows(eightBit, 8), pf8bit)
+        .pixelOffset = 54 + 4;
+    add("OffsetPastTheEnd", Header(kInfoHeader, 3, 2, 24), Distinct(2, 9), pf24bit).pixelOffset =
+        0xFFFFFFF0;
+    add("OffsetZero", Header(kCoreHeader, 4, 5, 4), IndexRows(sixteen, 4), pf4bit).pixelOffset = 0;
+
+    // A deeper file may carry a table for the display's sake; it is skipped.
+    BmpFile& optional =
+        add("Optional24BitTable", Header(kInfoHeader, 3, 2, 24), Distinct(2, 9), pf24bit);
+    optional.coloursUsed = 2;
+    optional.palette = DistinctPalette(2);
+    return {cases.begin(), cases.end()};
 }
 
 class LoadsGoodFile : public testing::TestWithParam<GoodCase> {};
@@ -240,7 +212,8 @@ std::vector<std::string> Drawn(const TBitmap& bitmap, const std::vector<Quad>& p
             const std::uint8_t* p = row + 4 * x;
             char c = p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0 ? '.' : '?';
             for (std::size_t i = 0; i < palette.size() && i < 16; ++i)
-                if (p[0] == palette[i][0] && p[1] == palette[i][1] && p[2] == palette[i][2] && p[3] == 0)
+                if (p[0] == palette[i][0] && p[1] == palette[i][1] && p[2] == palette[i][2] &&
+                    p[3] == 0)
                     c = "0123456789abcdef"[i];
             line += c;
         }
@@ -249,90 +222,113 @@ std::vector<std::string> Drawn(const TBitmap& bitmap, const std::vector<Quad>& p
     return picture;
 }
 
-struct RleCase {
-    std::string name;
+struct RleShape {
     int bits;
     int width;
     int height;
+};
+
+struct RleCase {
+    std::string name;
+    RleShape shape;
     Bytes data;
-    std::vector<std::string> picture;  // top row first
+    std::vector<std::string> picture;  // top row first; the file starts at the bottom
     std::size_t gap = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const RleCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const RleCase& c) {
+    return out << c.name;
+}
 
+// clang-format off
 std::vector<RleCase> RleCases() {
+    const RleShape rle8{8, 4, 3};  // bits, width, height
+    const RleShape rle4{4, 5, 2};
     return {
-        // RLE8, 4 x 3. The file's first row is the bottom one.
-        {"Rle8RunsAndEndsOfLine", 8, 4, 3,
+        {"Rle8RunsAndEndsOfLine", rle8,
          {0x04, 0x01, 0x00, 0x00, 0x02, 0x02, 0x02, 0x03, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01},
          {"0000", "2233", "1111"}},
-        {"Rle8AbsoluteRunOfOddLengthIsPadded", 8, 4, 3,
+        {"Rle8AbsoluteRunOfOddLengthIsPadded", rle8,
          {0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x01, 0x04, 0x00, 0x01},
          {"....", "....", "1234"}},
-        {"Rle8AbsoluteRunOfEvenLength", 8, 4, 3,
+        {"Rle8AbsoluteRunOfEvenLength", rle8,
          {0x00, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x00, 0x02, 0x09, 0x00, 0x01},
          {"....", "99..", "5678"}},
-        {"Rle8DeltaSkipsPixels", 8, 4, 3,
+        {"Rle8DeltaSkipsPixels", rle8,
          {0x01, 0x01, 0x00, 0x02, 0x02, 0x01, 0x01, 0x02, 0x00, 0x01},
          {"....", "...2", "1..."}},
-        {"Rle8EarlyEndOfLineLeavesTheRestBlack", 8, 4, 3,
+        {"Rle8EarlyEndOfLineLeavesTheRestBlack", rle8,
          {0x02, 0x01, 0x00, 0x00, 0x01, 0x02, 0x00, 0x01},
          {"....", "2...", "11.."}},
-        {"Rle8RunPastTheRightEdgeIsCutNotWrapped", 8, 4, 3,
+        {"Rle8RunPastTheRightEdgeIsCutNotWrapped", rle8,
          {0x06, 0x01, 0x00, 0x00, 0x01, 0x02, 0x00, 0x01},
          {"....", "2...", "1111"}},
-        {"Rle8AbsoluteRunPastTheRightEdgeIsCut", 8, 4, 3,
+        {"Rle8AbsoluteRunPastTheRightEdgeIsCut", rle8,
          {0x00, 0x06, 1, 2, 3, 4, 5, 6, 0x01, 0x07, 0x00, 0x00, 0x01, 0x07, 0x00, 0x01},
          {"....", "7...", "1234"}},
-        {"Rle8DeltaFarRightDropsTheRun", 8, 4, 3,
+        {"Rle8DeltaFarRightDropsTheRun", rle8,
          {0x00, 0x02, 0xFF, 0x00, 0x04, 0x03, 0x00, 0x00, 0x01, 0x04, 0x00, 0x01},
          {"....", "4...", "...."}},
-        {"Rle8DeltaPastTheTopEndsThePicture", 8, 4, 3,
+        {"Rle8DeltaPastTheTopEndsThePicture", rle8,
          {0x01, 0x01, 0x00, 0x02, 0x00, 0x05, 0x04, 0x02, 0x00, 0x01},
          {"....", "....", "1..."}},
-        {"Rle8EndsOfLinePastTheTop", 8, 4, 3,
+        {"Rle8EndsOfLinePastTheTop", rle8,
          {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x01},
          {"....", "....", "...."}},
-        {"Rle8EndOfBitmapStopsDecoding", 8, 4, 3,
+        {"Rle8EndOfBitmapStopsDecoding", rle8,
          {0x01, 0x01, 0x00, 0x01, 0x03, 0x02},
          {"....", "....", "1..."}},
-        {"Rle8WithoutEndOfBitmap", 8, 4, 3, {0x04, 0x01}, {"....", "....", "1111"}},
-        {"Rle8FileEndsInsideAnAbsoluteRun", 8, 4, 3, {0x00, 0x05, 0x01, 0x02}, {"....", "....", "12.."}},
-        {"Rle8FileEndsInsideADelta", 8, 4, 3, {0x01, 0x01, 0x00, 0x02, 0x03}, {"....", "....", "1..."}},
-        {"Rle8FileEndsAfterACount", 8, 4, 3, {0x02, 0x01, 0x03}, {"....", "....", "11.."}},
-        {"Rle8IndexPastTheTableIsBlack", 8, 4, 3,
+        {"Rle8WithoutEndOfBitmap", rle8,
+         {0x04, 0x01},
+         {"....", "....", "1111"}},
+        {"Rle8FileEndsInsideAnAbsoluteRun", rle8,
+         {0x00, 0x05, 0x01, 0x02},
+         {"....", "....", "12.."}},
+        {"Rle8FileEndsInsideADelta", rle8,
+         {0x01, 0x01, 0x00, 0x02, 0x03},
+         {"....", "....", "1..."}},
+        {"Rle8FileEndsAfterACount", rle8,
+         {0x02, 0x01, 0x03},
+         {"....", "....", "11.."}},
+        {"Rle8IndexPastTheTableIsBlack", rle8,
          {0x02, 0xC8, 0x01, 0x03, 0x00, 0x01},
          {"....", "....", "..3."}},
-        {"Rle8GapBeforeTheData", 8, 4, 3, {0x04, 0x01, 0x00, 0x01}, {"....", "....", "1111"}, 4},
+        {"Rle8GapBeforeTheData", rle8,
+         {0x04, 0x01, 0x00, 0x01},
+         {"....", "....", "1111"}, 4},
 
-        // RLE4, 5 x 2: a run alternates the two indices of its byte.
-        {"Rle4RunAlternatesTwoIndices", 4, 5, 2, {0x05, 0x12, 0x00, 0x01}, {".....", "12121"}},
-        {"Rle4AbsoluteRunOfOddCountIsPadded", 4, 5, 2,
+        // A run alternates the two indices of its byte.
+        {"Rle4RunAlternatesTwoIndices", rle4,
+         {0x05, 0x12, 0x00, 0x01},
+         {".....", "12121"}},
+        {"Rle4AbsoluteRunOfOddCountIsPadded", rle4,
          {0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x00, 0x00, 0x01, 0x60, 0x00, 0x01},
          {"6....", "12345"}},
-        {"Rle4AbsoluteRunOfThreeFillsTwoBytes", 4, 5, 2,
+        {"Rle4AbsoluteRunOfThreeFillsTwoBytes", rle4,
          {0x00, 0x03, 0x12, 0x30, 0x02, 0x44, 0x00, 0x01},
          {".....", "12344"}},
-        {"Rle4DeltaAndEndOfLine", 4, 5, 2,
+        {"Rle4DeltaAndEndOfLine", rle4,
          {0x01, 0x10, 0x00, 0x02, 0x02, 0x01, 0x02, 0x22, 0x00, 0x01},
          {"...22", "1...."}},
-        {"Rle4RunPastTheRightEdgeIsCut", 4, 5, 2,
+        {"Rle4RunPastTheRightEdgeIsCut", rle4,
          {0x08, 0x12, 0x00, 0x00, 0x01, 0x30, 0x00, 0x01},
          {"3....", "12121"}},
-        {"Rle4AbsoluteRunPastTheRightEdgeIsCut", 4, 5, 2,
+        {"Rle4AbsoluteRunPastTheRightEdgeIsCut", rle4,
          {0x00, 0x07, 0x12, 0x34, 0x56, 0x70, 0x00, 0x01},
          {".....", "12345"}},
-        {"Rle4FileEndsInsideAnAbsoluteRun", 4, 5, 2, {0x00, 0x06, 0x12}, {".....", "12..."}},
+        {"Rle4FileEndsInsideAnAbsoluteRun", rle4,
+         {0x00, 0x06, 0x12},
+         {".....", "12..."}},
     };
 }
+// clang-format on
 
 class DecodesRunLengthFile : public testing::TestWithParam<RleCase> {};
 
 TEST_P(DecodesRunLengthFile, IntoTheDeviceKind) {
     const RleCase& c = GetParam();
-    BmpFile file = Header(kInfoHeader, c.width, c.height, c.bits);
-    file.compression = c.bits == 8 ? kRle8 : kRle4;
+    BmpFile file = Header(kInfoHeader, c.shape.width, c.shape.height, c.shape.bits);
+    file.compression = c.shape.bits == 8 ? kRle8 : kRle4;
     file.palette = DistinctPalette(16);
     file.coloursUsed = 16;
     file.gap = c.gap;
@@ -342,8 +338,8 @@ TEST_P(DecodesRunLengthFile, IntoTheDeviceKind) {
     LoadBytes(bitmap, file.Build());
 
     EXPECT_EQ(bitmap.PixelFormat(), pfDevice);
-    EXPECT_EQ(bitmap.Width(), c.width);
-    EXPECT_EQ(bitmap.Height(), c.height);
+    EXPECT_EQ(bitmap.Width(), c.shape.width);
+    EXPECT_EQ(bitmap.Height(), c.shape.height);
     EXPECT_EQ(Drawn(bitmap, file.palette), c.picture);
 }
 
@@ -359,7 +355,9 @@ struct BadCase {
     Reason reason;
 };
 
-std::ostream& operator<<(std::ostream& out, const BadCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const BadCase& c) {
+    return out << c.name;
+}
 
 Bytes Cut(Bytes bytes, std::size_t size) {
     bytes.resize(size);
@@ -367,11 +365,23 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 }
 
 // A valid 2 x 2 file of the given depth with one field changed.
-Bytes With(std::function<void(BmpFile&)> change, int bits = 24, std::uint32_t header = kInfoHeader) {
+Bytes With(std::function<void(BmpFile&)> change, int bits = 24,
+           std::uint32_t header = kInfoHeader) {
     BmpFile f = Header(header, 2, 2, bits);
     f.pixels = Bytes(16, 0x55);
     change(f);
     return f.Build();
+}
+
+// A file of the given size and form with a few bytes of pixel data.
+std::function<Bytes()> Shaped(int width, int height, int bits, std::uint32_t compression = kRgb,
+                              std::uint32_t header = kInfoHeader) {
+    return [=] {
+        BmpFile f = Header(header, width, height, bits);
+        f.compression = compression;
+        f.pixels = Bytes(16, 0x55);
+        return f.Build();
+    };
 }
 
 std::vector<BadCase> BadCases() {
@@ -384,15 +394,18 @@ std::vector<BadCase> BadCases() {
         {"SignatureMB", set([](BmpFile& f) { f.signature = "MB"; }), Reason::BadSignature},
         {"SignatureLowerCase", set([](BmpFile& f) { f.signature = "bm"; }), Reason::BadSignature},
         {"NoInfoHeader", [] { return Cut(With([](BmpFile&) {}), 14); }, Reason::ShortInfoHeader},
-        {"InfoHeaderSizeCut", [] { return Cut(With([](BmpFile&) {}), 16); }, Reason::ShortInfoHeader},
-        {"InfoHeaderCut", [] { return Cut(With([](BmpFile&) {}), 14 + 39); }, Reason::ShortInfoHeader},
+        {"InfoHeaderSizeCut", [] { return Cut(With([](BmpFile&) {}), 16); },
+         Reason::ShortInfoHeader},
+        {"InfoHeaderCut", [] { return Cut(With([](BmpFile&) {}), 14 + 39); },
+         Reason::ShortInfoHeader},
         {"CoreHeaderCut", [] { return Cut(With([](BmpFile&) {}, 24, kCoreHeader), 14 + 11); },
          Reason::ShortInfoHeader},
         {"V5HeaderCut", [] { return Cut(With([](BmpFile&) {}, 24, kV5Header), 14 + 100); },
          Reason::ShortInfoHeader},
         {"HeaderSize0", set([](BmpFile& f) { f.headerSize = 0; }), Reason::BadHeaderSize},
         {"HeaderSize64Os2", set([](BmpFile& f) { f.headerSize = 64; }), Reason::BadHeaderSize},
-        {"HeaderSizeHuge", set([](BmpFile& f) { f.headerSize = 0xFFFFFFFF; }), Reason::BadHeaderSize},
+        {"HeaderSizeHuge", set([](BmpFile& f) { f.headerSize = 0xFFFFFFFF; }),
+         Reason::BadHeaderSize},
         {"Planes0", set([](BmpFile& f) { f.planes = 0; }), Reason::BadPlanes},
         {"Planes2", set([](BmpFile& f) { f.planes = 2; }), Reason::BadPlanes},
         {"CorePlanes3", set([](BmpFile& f) { f.planes = 3; }, 8, kCoreHeader), Reason::BadPlanes},
@@ -409,19 +422,22 @@ std::vector<BadCase> BadCases() {
         {"Core32Bit", set([](BmpFile&) {}, 32, kCoreHeader), Reason::BadBitCount},
         {"CompressionJpeg", set([](BmpFile& f) { f.compression = 4; }), Reason::BadCompression},
         {"CompressionPng", set([](BmpFile& f) { f.compression = 5; }), Reason::BadCompression},
-        {"CompressionHuge", set([](BmpFile& f) { f.compression = 0x80000000; }), Reason::BadCompression},
+        {"CompressionHuge", set([](BmpFile& f) { f.compression = 0x80000000; }),
+         Reason::BadCompression},
         {"Rle8At4Bits", set([](BmpFile& f) { f.compression = kRle8; }, 4), Reason::BadCompression},
         {"Rle4At8Bits", set([](BmpFile& f) { f.compression = kRle4; }, 8), Reason::BadCompression},
         {"Rle8At24Bits", set([](BmpFile& f) { f.compression = kRle8; }), Reason::BadCompression},
-        {"BitfieldsAt24Bits", set([](BmpFile& f) { f.compression = kBitfields; }), Reason::BadCompression},
-        {"BitfieldsAt8Bits", set([](BmpFile& f) { f.compression = kBitfields; }, 8), Reason::BadCompression},
-        {"TopDownRle8",
-         set([](BmpFile& f) { f.compression = kRle8; f.height = -2; }, 8), Reason::BadCompression},
-        {"TopDownRle4",
-         set([](BmpFile& f) { f.compression = kRle4; f.height = -2; }, 4), Reason::BadCompression},
+        {"BitfieldsAt24Bits", set([](BmpFile& f) { f.compression = kBitfields; }),
+         Reason::BadCompression},
+        {"BitfieldsAt8Bits", set([](BmpFile& f) { f.compression = kBitfields; }, 8),
+         Reason::BadCompression},
+        {"TopDownRle8", Shaped(2, -2, 8, kRle8), Reason::BadCompression},
+        {"TopDownRle4", Shaped(2, -2, 4, kRle4), Reason::BadCompression},
         {"Colours257", set([](BmpFile& f) { f.coloursUsed = 257; }, 8), Reason::BadColourCount},
-        {"ColoursHuge", set([](BmpFile& f) { f.coloursUsed = 0xFFFFFFFF; }, 8), Reason::BadColourCount},
-        {"Colours1000At24Bits", set([](BmpFile& f) { f.coloursUsed = 1000; }), Reason::BadColourCount},
+        {"ColoursHuge", set([](BmpFile& f) { f.coloursUsed = 0xFFFFFFFF; }, 8),
+         Reason::BadColourCount},
+        {"Colours1000At24Bits", set([](BmpFile& f) { f.coloursUsed = 1000; }),
+         Reason::BadColourCount},
         {"MasksCut",
          [] {
              BmpFile f = Header(kInfoHeader, 2, 2, 16);
@@ -430,24 +446,28 @@ std::vector<BadCase> BadCases() {
              return f.Build();
          },
          Reason::ShortMasks},
-        {"TableCut", [] { return Cut(With([](BmpFile&) {}, 8), 54 + 4 * 100); }, Reason::ShortColourTable},
+        {"TableCut", [] { return Cut(With([](BmpFile&) {}, 8), 54 + 4 * 100); },
+         Reason::ShortColourTable},
         {"TableOneByteShort", [] { return Cut(With([](BmpFile&) {}, 8), 54 + 4 * 256 - 1); },
          Reason::ShortColourTable},
         {"CoreTableCut", [] { return Cut(With([](BmpFile&) {}, 8, kCoreHeader), 26 + 3 * 255); },
          Reason::ShortColourTable},
         {"ColoursUsedPastTheFile",
-         set([](BmpFile& f) { f.coloursUsed = 200; f.palette.clear(); f.pixels.clear(); }, 8),
+         [] {
+             BmpFile f = Header(kInfoHeader, 2, 2, 8);
+             f.coloursUsed = 200;
+             f.palette.clear();
+             return f.Build();
+         },
          Reason::ShortColourTable},
         // Headers that ask for more memory than a raster may have, with only a
         // few bytes of data: refused before anything big is allocated.
-        {"Huge24Bit60000Square", set([](BmpFile& f) { f.width = 60000; f.height = 60000; }), Reason::TooLarge},
-        {"HugeTopDown", set([](BmpFile& f) { f.width = 60000; f.height = -60000; }), Reason::TooLarge},
-        {"HugeWidth32Bit", set([](BmpFile& f) { f.width = INT32_MAX; }, 32), Reason::TooLarge},
-        {"HugeCore24Bit", set([](BmpFile& f) { f.width = 65535; f.height = 65535; }, 24, kCoreHeader),
-         Reason::TooLarge},
+        {"Huge24Bit60000Square", Shaped(60000, 60000, 24), Reason::TooLarge},
+        {"HugeTopDown", Shaped(60000, -60000, 24), Reason::TooLarge},
+        {"HugeWidth32Bit", Shaped(INT32_MAX, 1, 32), Reason::TooLarge},
+        {"HugeCore24Bit", Shaped(65535, 65535, 24, kRgb, kCoreHeader), Reason::TooLarge},
         // A run-length picture takes 4 bytes a pixel in memory.
-        {"HugeRle8", set([](BmpFile& f) { f.compression = kRle8; f.width = 20000; f.height = 20000; }, 8),
-         Reason::TooLarge},
+        {"HugeRle8", Shaped(20000, 20000, 8, kRle8), Reason::TooLarge},
     };
 }
 
@@ -466,7 +486,8 @@ TEST_P(RefusesBadFile, WithItsReasonLeavingTheRasterEmpty) {
         ADD_FAILURE() << "the file loaded";
     } catch (const Error& e) {
         EXPECT_EQ(e.reason(), c.reason);
-        EXPECT_EQ(std::string(e.what()), c.reason == Reason::TooLarge ? kResourcesText : kInvalidText);
+        EXPECT_EQ(std::string(e.what()),
+                  c.reason == Reason::TooLarge ? kResourcesText : kInvalidText);
     }
     EXPECT_TRUE(bitmap.Empty());
     EXPECT_EQ(bitmap.Width(), 0);
@@ -530,8 +551,8 @@ TEST(BmpReader, PixelDataCutShortLeavesTheMissingBytesBlack) {
             TBitmap bitmap;
             LoadBytes(bitmap, f.Build());
             EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
-            EXPECT_EQ(RowsOf(bitmap), expected) << (topDown ? "top-down" : "bottom-up") << ", " << cut
-                                                << " bytes";
+            EXPECT_EQ(RowsOf(bitmap), expected)
+                << (topDown ? "top-down" : "bottom-up") << ", " << cut << " bytes";
         }
     }
 }
@@ -569,7 +590,8 @@ std::optional<Ppm> ReadPpm(const std::string& fileName) {
         return std::nullopt;
     in.get();
     ppm.rgb.resize(static_cast<std::size_t>(ppm.width) * ppm.height * 3);
-    if (!in.read(reinterpret_cast<char*>(ppm.rgb.data()), static_cast<std::streamsize>(ppm.rgb.size())))
+    if (!in.read(reinterpret_cast<char*>(ppm.rgb.data()),
+                 static_cast<std::streamsize>(ppm.rgb.size())))
         return std::nullopt;
     return ppm;
 }
@@ -579,7 +601,9 @@ struct FixtureCase {
     TPixelFormat format;
 };
 
-std::ostream& operator<<(std::ostream& out, const FixtureCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const FixtureCase& c) {
+    return out << c.name;
+}
 
 class AgreesWithPillow : public testing::TestWithParam<FixtureCase> {};
 
@@ -597,7 +621,8 @@ TEST_P(AgreesWithPillow, OnEveryPixel) {
     for (int y = 0; y < rgb.Height(); ++y) {
         for (int x = 0; x < rgb.Width(); ++x) {
             const std::uint8_t* ours = rgb.ScanLine(y) + 3 * x;
-            const std::uint8_t* theirs = &expected->rgb[(static_cast<std::size_t>(y) * expected->width + x) * 3];
+            const std::uint8_t* theirs =
+                &expected->rgb[(static_cast<std::size_t>(y) * expected->width + x) * 3];
             ASSERT_EQ((Bytes{ours[2], ours[1], ours[0]}), (Bytes{theirs[0], theirs[1], theirs[2]}))
                 << "pixel " << x << ", " << y;
         }

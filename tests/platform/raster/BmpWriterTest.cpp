@@ -48,7 +48,8 @@ TBitmap Filled(int width, int height, TPixelFormat format) {
 // The rows as a file stores them: bottom first, the pixel bytes as the
 // raster holds them and the padding zero.
 Bytes BottomUp(const TBitmap& bitmap) {
-    const std::size_t used = (static_cast<std::size_t>(bitmap.Width()) * BitsPerPixel(bitmap.PixelFormat()) + 7) / 8;
+    const std::size_t used =
+        (static_cast<std::size_t>(bitmap.Width()) * BitsPerPixel(bitmap.PixelFormat()) + 7) / 8;
     Bytes out;
     for (int y = bitmap.Height() - 1; y >= 0; --y) {
         const std::uint8_t* row = bitmap.ScanLine(y);
@@ -80,7 +81,8 @@ Bytes SavedBytes(const TBitmap& bitmap) {
 
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -94,7 +96,8 @@ TEST(BmpWriter, TwentyFourBitFileHasTheDocumentedLayout) {
     for (int width : {1, 2, 3, 4, 5}) {
         const TBitmap bitmap = Filled(width, 3, pf24bit);
         Bytes pixels;
-        for (int y = 0; y < 3; ++y) pixels.insert(pixels.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + 3 * width);
+        for (int y = 0; y < 3; ++y)
+            pixels.insert(pixels.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + 3 * width);
         EXPECT_EQ(SavedBytes(bitmap), Bmp24(width, 3, pixels)) << width << " pixels wide";
     }
 }
@@ -139,23 +142,44 @@ TEST(BmpWriter, EachFormHasItsHeaderTableAndMasks) {
         c.expected.palette = Quads(Table(entries));
         cases.push_back(c);
     }
-    for (const auto& [format, bits] : {std::pair{pf1bit, 1}, std::pair{pf4bit, 4}, std::pair{pf8bit, 8}}) {
-        Case c{"core palette", format, 5, std::size_t{1} << bits, true, {}, file(kCoreHeader, 5, bits)};
+    for (const auto& [format, bits] :
+         {std::pair{pf1bit, 1}, std::pair{pf4bit, 4}, std::pair{pf8bit, 8}}) {
+        Case c{"core palette",
+               format,
+               5,
+               std::size_t{1} << bits,
+               true,
+               {},
+               file(kCoreHeader, 5, bits)};
         c.expected.palette = Quads(Table(c.tableSize));
         for (Quad& q : c.expected.palette) q[3] = 0;  // RGBTRIPLE has no fourth byte
         cases.push_back(c);
     }
     cases.push_back({"core 24-bit", pf24bit, 3, 0, true, {}, file(kCoreHeader, 3, 24)});
-    cases.push_back({"16-bit default masks", pf16bit, 3, 0, false, {0x7C00, 0x03E0, 0x001F}, file(kInfoHeader, 3, 16)});
-    cases.push_back({"32-bit default masks", pf32bit, 3, 0, false, {0xFF0000, 0xFF00, 0xFF}, file(kInfoHeader, 3, 32)});
+    cases.push_back({"16-bit default masks",
+                     pf16bit,
+                     3,
+                     0,
+                     false,
+                     {0x7C00, 0x03E0, 0x001F},
+                     file(kInfoHeader, 3, 16)});
+    cases.push_back({"32-bit default masks",
+                     pf32bit,
+                     3,
+                     0,
+                     false,
+                     {0xFF0000, 0xFF00, 0xFF},
+                     file(kInfoHeader, 3, 32)});
     {
-        Case c{"16-bit bit fields", pf16bit, 3, 0, false, {0xF800, 0x07E0, 0x001F}, file(kInfoHeader, 3, 16)};
+        Case c{"16-bit bit fields",     pf16bit, 3, 0, false, {0xF800, 0x07E0, 0x001F},
+               file(kInfoHeader, 3, 16)};
         c.expected.compression = kBitfields;
         c.expected.masks = {0xF800, 0x07E0, 0x001F};
         cases.push_back(c);
     }
     {
-        Case c{"32-bit bit fields", pf32bit, 3, 0, false, {0xFF, 0xFF00, 0xFF0000}, file(kInfoHeader, 3, 32)};
+        Case c{"32-bit bit fields",     pf32bit, 3, 0, false, {0xFF, 0xFF00, 0xFF0000},
+               file(kInfoHeader, 3, 32)};
         c.expected.compression = kBitfields;
         c.expected.masks = {0xFF, 0xFF00, 0xFF0000};
         cases.push_back(c);
@@ -168,7 +192,8 @@ TEST(BmpWriter, EachFormHasItsHeaderTableAndMasks) {
         bitmap.SetCoreHeader(c.core);
         c.expected.pixels = BottomUp(bitmap);
         if (!c.core) c.expected.imageSize = static_cast<std::uint32_t>(c.expected.pixels.size());
-        EXPECT_EQ(SavedBytes(bitmap), c.expected.Build()) << c.name << ", " << BitsPerPixel(c.format) << " bits";
+        EXPECT_EQ(SavedBytes(bitmap), c.expected.Build())
+            << c.name << ", " << BitsPerPixel(c.format) << " bits";
     }
 }
 
@@ -215,7 +240,8 @@ TEST(BmpWriter, RoundTripKeepsPixelsDepthTableResolutionAndForm) {
         f.xPelsPerMeter = header == kCoreHeader ? 0 : 3780;
         f.yPelsPerMeter = header == kCoreHeader ? 0 : 2835;
         if (bits <= 8) f.palette = DistinctPalette(std::size_t{1} << bits);
-        Rows rows(height < 0 ? -height : height, Bytes((static_cast<std::size_t>(width) * bits + 7) / 8));
+        Rows rows(height < 0 ? -height : height,
+                  Bytes((static_cast<std::size_t>(width) * bits + 7) / 8));
         int value = 0;
         for (Bytes& row : rows)
             for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(value++ * 7 + 1);
@@ -223,12 +249,18 @@ TEST(BmpWriter, RoundTripKeepsPixelsDepthTableResolutionAndForm) {
         return f;
     };
     std::vector<Case> cases = {
-        {"core 1-bit", make(kCoreHeader, 9, 3, 1)},   {"core 4-bit", make(kCoreHeader, 5, 3, 4)},
-        {"core 8-bit", make(kCoreHeader, 5, 3, 8)},   {"core 24-bit", make(kCoreHeader, 5, 3, 24)},
-        {"info 1-bit", make(kInfoHeader, 9, 3, 1)},   {"info 4-bit", make(kInfoHeader, 5, 3, 4)},
-        {"info 8-bit", make(kInfoHeader, 5, 3, 8)},   {"info 16-bit", make(kInfoHeader, 5, 3, 16)},
-        {"info 24-bit", make(kInfoHeader, 5, 3, 24)}, {"info 32-bit", make(kInfoHeader, 5, 3, 32)},
-        {"top-down 24-bit", make(kInfoHeader, 5, -3, 24)}, {"top-down 8-bit", make(kV5Header, 5, -3, 8)},
+        {"core 1-bit", make(kCoreHeader, 9, 3, 1)},
+        {"core 4-bit", make(kCoreHeader, 5, 3, 4)},
+        {"core 8-bit", make(kCoreHeader, 5, 3, 8)},
+        {"core 24-bit", make(kCoreHeader, 5, 3, 24)},
+        {"info 1-bit", make(kInfoHeader, 9, 3, 1)},
+        {"info 4-bit", make(kInfoHeader, 5, 3, 4)},
+        {"info 8-bit", make(kInfoHeader, 5, 3, 8)},
+        {"info 16-bit", make(kInfoHeader, 5, 3, 16)},
+        {"info 24-bit", make(kInfoHeader, 5, 3, 24)},
+        {"info 32-bit", make(kInfoHeader, 5, 3, 32)},
+        {"top-down 24-bit", make(kInfoHeader, 5, -3, 24)},
+        {"top-down 8-bit", make(kV5Header, 5, -3, 8)},
         {"v5 24-bit", make(kV5Header, 5, 3, 24)},
     };
     {
