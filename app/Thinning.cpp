@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <limits>
+#include <thread>
 #include <bit>
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
+#include <deque>
 #include <vector>
 
 #include "app/Neighbourhood.h"
@@ -104,49 +109,76 @@ constexpr auto kBlackState = static_cast<std::uint8_t>(State::Black);
 constexpr auto kMarkedState = static_cast<std::uint8_t>(State::Marked);
 constexpr auto kNeitherState = static_cast<std::uint8_t>(State::Neither);
 
-// A set of plane positions, one bit each, walked in raster order. A second
-// level of bits, one per word, lets a walk skip empty stretches at once.
+// A set of positions in a plane of rows, one bit each, taken out a row at a
+// time in raster order. A flag per row lets a walk skip empty rows at once.
 class PositionSet {
 public:
-    explicit PositionSet(std::size_t positions)
-        : words_((positions + 63) / 64, 0), summary_((words_.size() + 63) / 64, 0) {}
+    PositionSet(std::size_t rows, std::size_t stride)
+        : stride_(stride), words_((rows * stride + 63) / 64, 0), rowFlags_(rows, 0) {}
 
-    void Add(std::size_t i) {
-        const std::size_t w = i >> 6;
-        words_[w] |= 1ull << (i & 63);
-        summary_[w >> 6] |= 1ull << (w & 63);
+    void Add(std::size_t i, std::size_t row) {
+        words_[i >> 6] |= 1ull << (i & 63);
+        rowFlags_[row] = 1;
     }
 
-    // Calls visit(i) for every member in increasing order, removing each
-    // before its visit. A visit may add members only ahead of itself; the
-    // walk meets them, so the set is empty at the end.
+    // Calls visit(i) for every member of the row in increasing order,
+    // removing each before its visit. A visit may add members to this row
+    // only ahead of itself; the walk meets them.
     template <typename Visit>
-    void Drain(Visit visit) {
-        for (std::size_t sw = 0; sw < summary_.size(); ++sw) {
-            while (const std::uint64_t words = summary_[sw]) {
-                summary_[sw] = words & (words - 1);
-                const std::size_t w = sw * 64 + static_cast<std::size_t>(std::countr_zero(words));
-                while (const std::uint64_t bits = words_[w]) {
-                    words_[w] = bits & (bits - 1);
-                    visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-                }
+    void DrainRow(std::size_t row, Visit visit) {
+        if (!rowFlags_[row]) return;
+        rowFlags_[row] = 0;
+        ForEachWordOfRow(row, [&](std::size_t w, std::uint64_t inRow) {
+            while (const std::uint64_t bits = words_[w] & inRow) {
+                words_[w] &= ~(bits & -bits);
+                visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
             }
-        }
+        });
+    }
+
+    // Calls visit(i) for every member of the row, leaving the set as it is.
+    template <typename Visit>
+    void ForEachInRow(std::size_t row, Visit visit) const {
+        if (!rowFlags_[row]) return;
+        ForEachWordOfRow(row, [&](std::size_t w, std::uint64_t inRow) {
+            for (std::uint64_t bits = words_[w] & inRow; bits != 0; bits &= bits - 1)
+                visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        });
     }
 
 private:
+    // Calls each(w, inRow) for the words holding the row, inRow masking out
+    // the bits of the neighbouring rows that share the first and last word.
+    template <typename Each>
+    void ForEachWordOfRow(std::size_t row, Each each) const {
+        const std::size_t begin = row * stride_, end = begin + stride_;
+        const std::size_t first = begin >> 6, last = (end - 1) >> 6;
+        const std::uint64_t head = ~0ull << (begin & 63);
+        const std::uint64_t tail = ~0ull >> (63 - ((end - 1) & 63));
+        if (first == last) return each(first, head & tail);
+        each(first, head);
+        for (std::size_t w = first + 1; w < last; ++w) each(w, ~0ull);
+        each(last, tail);
+    }
+
+    std::size_t stride_;
     std::vector<std::uint64_t> words_;
-    std::vector<std::uint64_t> summary_;  // bit w set when words_[w] may be non-zero
+    std::vector<std::uint8_t> rowFlags_;  // 0: the row has no members
 };
 
 // Works on a plane of states, one byte per pixel with a frame of "neither"
-// around the picture, so every pixel has eight neighbours to read.
+// around the picture, so every pixel has eight neighbours to read. Plane row
+// r holds picture row r - 1.
 //
 // A pixel's decision depends only on its eight neighbours, so a pass decides
 // only the pixels whose neighbourhood changed since they were last decided:
 // in the first pass every black pixel; later, the black neighbours of a pixel
 // marked earlier in the same pass (their code now holds a mark) or whitened
 // at the end of the last pass. Every other pixel would decide as before.
+//
+// The marks of row r are whitened as soon as the pass has decided row r + 1,
+// the last row that reads them. So the next pass can follow the current one
+// down the picture a few rows behind, on another thread.
 class Thinner {
 public:
     Thinner(Cimg& store, int width, int height)
@@ -154,45 +186,45 @@ public:
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
           plane_(stride_ * (static_cast<std::size_t>(height) + 2), kNeitherState),
-          toDecide_(plane_.size()),
-          marked_(plane_.size()),
-          whitened_(plane_.size()) {
+          toDecide_(static_cast<std::size_t>(height) + 2, stride_),
+          marked_(static_cast<std::size_t>(height) + 2, stride_),
+          whitened_(static_cast<std::size_t>(height) + 2, stride_) {
         rows_.reserve(height);
         for (int y = 0; y < height; ++y) rows_.push_back(store.Row(y));
-        BuildPlane();
     }
 
-    int Run() {
-        int passes = 1;
-        while (MarkPass()) {
-            ErasePass();
-            ++passes;
+    int Run(int threads) {
+        const int workers = threads > 1 && SideBySideFits() ? 2 : 1;
+        PassChain chain(RowCount(), workers == 2 ? kThreadLag : 1);
+        if (workers == 1) {
+            RunPasses(chain, 0, 1);
+            WriteBackRows(1, RowCount());
+        } else {
+            std::thread evenPasses([&] { RunPasses(chain, 1, 2); });
+            RunPasses(chain, 0, 2);
+            evenPasses.join();
+            const std::size_t middle = RowCount() / 2;
+            std::thread lowerHalf([&] { WriteBackRows(middle + 1, RowCount()); });
+            WriteBackRows(1, middle);
+            lowerHalf.join();
         }
-        ErasePass();
-        WriteBack();
-        return passes;
+        return chain.LastPass();
     }
 
 private:
-    std::size_t Index(int x, int y) const {
-        return (static_cast<std::size_t>(y) + 1) * stride_ + static_cast<std::size_t>(x) + 1;
-    }
+    std::size_t RowCount() const { return static_cast<std::size_t>(height_); }
+    std::size_t RowStart(std::size_t r) const { return r * stride_; }
 
-    void BuildPlane() {
-        std::array<std::uint8_t, 256> stateOf;
-        for (int v = 0; v < 256; ++v) stateOf[v] = static_cast<std::uint8_t>(StateOfValue(static_cast<std::uint8_t>(v)));
-        for (int y = 0; y < height_; ++y) {
-            const std::uint8_t* red = rows_[y] + 2;
-            const std::size_t start = Index(0, y);
-            std::uint8_t* states = &plane_[start];
-            for (int x = 0; x < width_; ++x) states[x] = stateOf[red[3 * x]];
-            for (int x = 0; x < width_; ++x) {
-                // Marks already in the picture are whitened at the end of the
-                // first pass like the pass's own.
-                if (states[x] == kBlackState) toDecide_.Add(start + static_cast<std::size_t>(x));
-                else if (states[x] == kMarkedState) marked_.Add(start + static_cast<std::size_t>(x));
-            }
-        }
+    // Plane row r from picture row r - 1.
+    void ConvertRow(std::size_t r) {
+        static const auto stateOf = [] {
+            std::array<std::uint8_t, 256> table{};
+            for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(StateOfValue(static_cast<std::uint8_t>(v)));
+            return table;
+        }();
+        const std::uint8_t* red = rows_[r - 1] + 2;
+        std::uint8_t* states = &plane_[RowStart(r) + 1];
+        for (int x = 0; x < width_; ++x) states[x] = stateOf[red[3 * x]];
     }
 
     NeighbourhoodCode CodeAt(std::size_t i) const {
@@ -202,80 +234,248 @@ private:
                                               p[s - 1] << 10 | p[s] << 12 | p[s + 1] << 14);
     }
 
-    void DecideIfBlack(std::size_t i) {
-        if (plane_[i] == kBlackState) toDecide_.Add(i);
+    void DecideIfBlack(std::size_t i, std::size_t row) {
+        if (plane_[i] == kBlackState) toDecide_.Add(i, row);
     }
 
-    // Decides every pixel due in raster order and marks the removable ones;
-    // true if any.
-    bool MarkPass() {
-        const RemovalTable& removable = Removal();
+    bool MarkIfRemovable(std::size_t i, std::size_t r) {
+        if (plane_[i] != kBlackState || !removable_[CodeAt(i)]) return false;
+        plane_[i] = kMarkedState;
+        marked_.Add(i, r);
+        return true;
+    }
+
+    // The first pass decides every black pixel of the row, in order; marks
+    // already in the picture are whitened with the pass's own.
+    bool MarkFirstPassRow(std::size_t r) {
+        bool changed = false;
+        std::size_t i = RowStart(r) + 1;
+        const std::size_t end = i + static_cast<std::size_t>(width_);
+        while (i < end) {
+            if (i + 8 <= end && !HoldsBlackOrMarked(&plane_[i])) {
+                i += 8;
+                continue;
+            }
+            if (plane_[i] == kMarkedState) marked_.Add(i, r);
+            else changed |= MarkIfRemovable(i, r);
+            ++i;
+        }
+        return changed;
+    }
+
+    // Whether any of eight states is black (1) or marked (2): those are the
+    // states with exactly one of their two bits set.
+    static bool HoldsBlackOrMarked(const std::uint8_t* states) {
+        std::uint64_t eight;
+        std::memcpy(&eight, states, sizeof eight);
+        return ((eight ^ (eight >> 1)) & 0x0101010101010101ull) != 0;
+    }
+
+    // Later passes decide only the pixels due in the row.
+    bool MarkRow(std::size_t r) {
         const std::size_t s = stride_;
         bool changed = false;
-        toDecide_.Drain([&](std::size_t i) {
-            if (plane_[i] != kBlackState || !removable[CodeAt(i)]) return;
-            plane_[i] = kMarkedState;
-            marked_.Add(i);
+        toDecide_.DrainRow(r, [&](std::size_t i) {
+            if (!MarkIfRemovable(i, r)) return;
             changed = true;
             // The neighbours still to come in this pass now see a mark.
-            DecideIfBlack(i + 1);
-            DecideIfBlack(i + s - 1);
-            DecideIfBlack(i + s);
-            DecideIfBlack(i + s + 1);
+            DecideIfBlack(i + 1, r);
+            DecideIfBlack(i + s - 1, r + 1);
+            DecideIfBlack(i + s, r + 1);
+            DecideIfBlack(i + s + 1, r + 1);
         });
         return changed;
     }
 
-    // Whitens every mark; its black neighbours are decided again in the
-    // next pass.
-    void ErasePass() {
+    // Whitens the marks of row r; their black neighbours are decided again
+    // in the next pass.
+    void EraseRow(std::size_t r) {
         const std::size_t s = stride_;
-        marked_.Drain([&](std::size_t i) {
+        marked_.DrainRow(r, [&](std::size_t i) {
             plane_[i] = kWhiteState;
-            whitened_.Add(i);
-            DecideIfBlack(i - s - 1);
-            DecideIfBlack(i - s);
-            DecideIfBlack(i - s + 1);
-            DecideIfBlack(i - 1);
-            DecideIfBlack(i + 1);
-            DecideIfBlack(i + s - 1);
-            DecideIfBlack(i + s);
-            DecideIfBlack(i + s + 1);
+            whitened_.Add(i, r);
+            DecideIfBlack(i - s - 1, r - 1);
+            DecideIfBlack(i - s, r - 1);
+            DecideIfBlack(i - s + 1, r - 1);
+            DecideIfBlack(i - 1, r);
+            DecideIfBlack(i + 1, r);
+            DecideIfBlack(i + s - 1, r + 1);
+            DecideIfBlack(i + s, r + 1);
+            DecideIfBlack(i + s + 1, r + 1);
         });
     }
 
-    // Whitens in the picture what was whitened in the plane, in one sweep
-    // in raster order rather than a scattered write in every pass.
-    void WriteBack() {
-        const std::size_t s = stride_;
-        std::size_t y = 0;
-        std::size_t rowStart = Index(0, 0);
-        whitened_.Drain([&](std::size_t i) {
-            while (i >= rowStart + s) {
-                rowStart += s;
-                ++y;
+    // Decides row r in the pass, then whitens the pass's marks in row r - 1,
+    // which no later decision of the pass reads; true if it marked anything.
+    bool AdvanceRow(int pass, std::size_t r) {
+        bool changed;
+        if (pass == 1) {
+            if (r == 1) ConvertRow(1);
+            if (r < RowCount()) ConvertRow(r + 1);
+            changed = MarkFirstPassRow(r);
+        } else {
+            changed = MarkRow(r);
+        }
+        if (r > 1) EraseRow(r - 1);
+        if (r == RowCount()) EraseRow(r);
+        return changed;
+    }
+
+    // -----------------------------------------------------------------------
+    // Passes in a chain. Pass p + 1 may decide row q once pass p has whitened
+    // row q + 1: from then on pass p touches only rows below, and rows up to
+    // q + 1 hold what pass p left. So the passes run down the picture
+    // together a few rows apart, all of them working while the rows are in
+    // the cache; with two threads, odd passes on one and even on the other.
+    // Pass p + 1 starts once pass p has marked anything; the first pass to
+    // mark nothing is the last.
+
+    // With two threads a decision touches rows q - 2 to q + 1 and the pass
+    // before it, having whitened row e, touches rows from e - 1 on; three
+    // rows of lag leave a row between them, and rows of at least 64 pixels
+    // keep their bit words apart.
+    static constexpr std::size_t kThreadLag = 3;
+
+    bool SideBySideFits() const { return stride_ >= 64 && RowCount() > 2 * kThreadLag; }
+
+    struct PassSlot {
+        std::atomic<int> pass{0};
+        std::atomic<std::size_t> whitenedThrough{0};
+        std::atomic<bool> changed{false};
+        std::atomic<bool> finished{false};
+    };
+
+    // What each running pass tells the others. A pass's slot is reused only
+    // once no pass can read it: passes in flight stay at least a lag apart.
+    class PassChain {
+    public:
+        PassChain(std::size_t rows, std::size_t lag)
+            : rows_(rows), lag_(lag), slots_(rows / lag + 4) {}
+
+        std::size_t Rows() const { return rows_; }
+        PassSlot& Slot(int pass) { return slots_[static_cast<std::size_t>(pass) % slots_.size()]; }
+
+        void Start(int pass) {
+            PassSlot& slot = Slot(pass);
+            slot.whitenedThrough.store(0, std::memory_order_relaxed);
+            slot.changed.store(false, std::memory_order_relaxed);
+            slot.finished.store(false, std::memory_order_relaxed);
+            slot.pass.store(pass, std::memory_order_release);
+        }
+
+        // The last row the pass may decide now.
+        std::size_t Limit(int pass) {
+            if (pass == 1) return rows_;
+            PassSlot& before = Slot(pass - 1);
+            if (before.finished.load(std::memory_order_acquire)) return rows_;
+            const std::size_t whitened = before.whitenedThrough.load(std::memory_order_acquire);
+            return whitened > lag_ ? whitened - lag_ : 0;
+        }
+
+        // Whether the pass may start: its predecessor has marked something.
+        // Sets ended once the chain has ended before the pass.
+        bool MayStart(int pass, bool& ended) {
+            const int last = LastPass();
+            if (last != 0 && pass > last) {
+                ended = true;
+                return false;
             }
-            std::uint8_t* pixel = rows_[y] + 3 * (i - rowStart);
-            pixel[0] = pixel[1] = pixel[2] = kWhite;
-        });
+            if (pass == 1) return true;
+            PassSlot& before = Slot(pass - 1);
+            return before.pass.load(std::memory_order_acquire) == pass - 1 &&
+                   before.changed.load(std::memory_order_acquire);
+        }
+
+        void Finish(int pass, bool changed) {
+            if (!changed) lastPass_.store(pass, std::memory_order_release);
+            Slot(pass).finished.store(true, std::memory_order_release);
+        }
+
+        int LastPass() const { return lastPass_.load(std::memory_order_acquire); }
+
+    private:
+        std::size_t rows_;
+        std::size_t lag_;
+        std::vector<PassSlot> slots_;
+        std::atomic<int> lastPass_{0};
+    };
+
+    struct RunningPass {
+        int pass;
+        std::size_t next = 1;  // the next row to decide
+        bool changed = false;
+    };
+
+    // Runs the passes p with p % workers == first % workers, each as far as
+    // the pass before it allows, a couple of rows at a time, until the chain
+    // ends.
+    void RunPasses(PassChain& chain, int first, int workers) {
+        std::deque<RunningPass> running;
+        int nextPass = first + 1;
+        bool ended = false;
+        for (int idle = 0;;) {
+            if (!ended && chain.MayStart(nextPass, ended)) {
+                chain.Start(nextPass);
+                running.push_back({nextPass});
+                nextPass += workers;
+            }
+            if (ended && running.empty()) return;
+            bool progressed = false;
+            for (RunningPass& running_pass : running) {
+                const std::size_t limit = chain.Limit(running_pass.pass);
+                PassSlot& slot = chain.Slot(running_pass.pass);
+                for (int rows = 0; rows < 2 && running_pass.next <= limit; ++rows) {
+                    const std::size_t r = running_pass.next++;
+                    if (AdvanceRow(running_pass.pass, r) && !running_pass.changed) {
+                        running_pass.changed = true;
+                        slot.changed.store(true, std::memory_order_release);
+                    }
+                    slot.whitenedThrough.store(r == chain.Rows() ? r : r - 1, std::memory_order_release);
+                    progressed = true;
+                }
+            }
+            while (!running.empty() && running.front().next > chain.Rows()) {
+                chain.Finish(running.front().pass, running.front().changed);
+                running.pop_front();
+            }
+            if (progressed) {
+                idle = 0;
+            } else if (++idle > 64) {
+                std::this_thread::yield();
+            }
+        }
     }
 
+    // Whitens in the picture what was whitened in the plane, in one sweep in
+    // raster order rather than a scattered write in every pass.
+    void WriteBackRows(std::size_t first, std::size_t last) {
+        for (std::size_t r = first; r <= last; ++r) {
+            std::uint8_t* row = rows_[r - 1];
+            const std::size_t start = RowStart(r) + 1;
+            whitened_.ForEachInRow(r, [&](std::size_t i) {
+                std::uint8_t* pixel = row + 3 * (i - start);
+                pixel[0] = pixel[1] = pixel[2] = kWhite;
+            });
+        }
+    }
+
+    const RemovalTable& removable_ = Removal();
     int width_;
     int height_;
     std::size_t stride_;
     std::vector<std::uint8_t*> rows_;
     std::vector<std::uint8_t> plane_;
     PositionSet toDecide_;  // pixels whose neighbourhood changed since their last decision
-    PositionSet marked_;    // marks of the current pass, whitened at its end
+    PositionSet marked_;    // marks not yet whitened
     PositionSet whitened_;  // every pixel whitened so far
 };
 
 }  // namespace
 
-int Thin(Cimg& store, int W, int H) {
+int Thin(Cimg& store, int W, int H, int threads) {
     // Bounds past the store's size would ask for rows it does not have.
-    const int width = std::clamp<std::int64_t>(W, 0, store.GetWidth());
-    const int height = std::clamp<std::int64_t>(H, 0, store.GetHeight());
+    const int width = static_cast<int>(std::clamp<std::int64_t>(W, 0, store.GetWidth()));
+    const int height = static_cast<int>(std::clamp<std::int64_t>(H, 0, store.GetHeight()));
     if (width == 0 || height == 0) return 1;
-    return Thinner(store, width, height).Run();
+    return Thinner(store, width, height).Run(threads);
 }

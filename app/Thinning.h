@@ -14,4 +14,6 @@ inline constexpr std::uint8_t kWhite = 255;
 // to the store's recorded size): passes in raster order, each marking at once
 // every black pixel that may go and whitening the marks at its end, until a
 // pass marks nothing. Returns the number of passes, the last one included.
-int Thin(Cimg& store, int W, int H);
+// With two threads, consecutive passes run side by side, a few rows apart;
+// the result is the same.
+int Thin(Cimg& store, int W, int H, int threads = 1);

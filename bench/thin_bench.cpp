@@ -50,6 +50,7 @@ void LoadBinarised(Cimg& store, const std::string& file) {
 
 struct Measurement {
     double fastMs = 1e300;
+    double twoThreadsMs = 1e300;
     double literalMs = 0;
     double floorMs = 1e300;
     int passes = 0;
@@ -95,13 +96,22 @@ Measurement Measure(const std::string& file, bool withLiteral, int repeats) {
         if (r == 0) fastResult = Bytes(fresh);
     }
 
+    for (int r = 0; r < repeats; ++r) {
+        Cimg fresh;
+        LoadBinarised(fresh, file);
+        const auto start = Clock::now();
+        const int passes = Thin(fresh, w, h, 2);
+        m.twoThreadsMs = std::min(m.twoThreadsMs, Milliseconds(Clock::now() - start));
+        m.agrees = m.agrees && passes == m.passes && Bytes(fresh) == fastResult;
+    }
+
     if (withLiteral) {
         Cimg judged;
         LoadBinarised(judged, file);
         const auto start = Clock::now();
         const int passes = literal::Thinning(judged, w, h).Thin();
         m.literalMs = Milliseconds(Clock::now() - start);
-        m.agrees = passes == m.passes && Bytes(judged) == fastResult;
+        m.agrees = m.agrees && passes == m.passes && Bytes(judged) == fastResult;
     }
     return m;
 }
@@ -135,8 +145,8 @@ int main(int argc, char** argv) {
 
     const auto folder = std::filesystem::temp_directory_path() / "corvanel-bench";
     std::filesystem::create_directories(folder);
-    std::printf("%-14s %11s %7s %6s %10s %12s %9s %10s %10s %9s\n", "picture", "size", "black", "passes",
-                "fast ms", "literal ms", "floor ms", "lit/fast", "fast/floor", "extra B/px");
+    std::printf("%-14s %11s %7s %6s %9s %9s %8s %12s %9s %9s %10s %10s\n", "picture", "size", "black", "passes",
+                "fast ms", "2 thr ms", "1/2 thr", "literal ms", "floor ms", "lit/fast", "fast/floor", "extra B/px");
     bool allAgree = true;
     for (const auto& picture : pictures) {
         const bench::GreyPicture grey = picture.make();
@@ -145,8 +155,9 @@ int main(int argc, char** argv) {
         const Measurement m = Measure(file, withLiteral, 3);
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", grey.width, grey.height);
-        std::printf("%-14s %11s %6.1f%% %6d %10.1f %12.1f %9.2f %10s %10.1f %9.2f%s\n", picture.name, size,
-                    100 * grey.BlackFraction(), m.passes, m.fastMs, m.literalMs, m.floorMs,
+        std::printf("%-14s %11s %6.1f%% %6d %9.1f %9.1f %8.2f %12.1f %9.2f %9s %10.1f %10.2f%s\n", picture.name,
+                    size, 100 * grey.BlackFraction(), m.passes, m.fastMs, m.twoThreadsMs, m.fastMs / m.twoThreadsMs,
+                    m.literalMs, m.floorMs,
                     withLiteral ? std::to_string(int(m.literalMs / m.fastMs + 0.5)).append("x").c_str() : "-",
                     m.fastMs / m.floorMs, m.extraBytesPerPixel, m.agrees ? "" : "  RESULTS DIFFER");
         allAgree = allAgree && m.agrees;

@@ -288,22 +288,32 @@ std::vector<std::uint8_t> RandomPicture(const RandomShape& shape, std::mt19937& 
     return values;
 }
 
-void ExpectFastMatchesLiteral(const RandomShape& shape, unsigned seed) {
+std::vector<std::uint8_t> RandomBgr(const RandomShape& shape, unsigned seed) {
     std::mt19937 random(seed);
-    const auto values = RandomPicture(shape, random);
     std::vector<std::uint8_t> bgr;
-    for (const auto v : values) {
+    for (const auto v : RandomPicture(shape, random)) {
         // Red decides; blue and green differ so a byte mix-up shows.
         bgr.insert(bgr.end(), {static_cast<std::uint8_t>(v ^ 1), static_cast<std::uint8_t>(v ^ 2), v});
     }
+    return bgr;
+}
+
+// The fast engine, on one thread and on two, against the literal one.
+void ExpectFastMatchesLiteral(const RandomShape& shape, unsigned seed) {
+    const auto bgr = RandomBgr(shape, seed);
     TempDir dir;
-    Cimg fast, judged;
-    LoadBgr(fast, dir, shape.width, shape.height, bgr);
+    Cimg judged;
     LoadBgr(judged, dir, shape.width, shape.height, bgr);
     const int judgedPasses = literal::Thinning(judged, shape.width, shape.height).Thin();
-    ASSERT_EQ(Thin(fast, shape.width, shape.height), judgedPasses)
-        << shape.width << "x" << shape.height << " seed " << seed;
-    ASSERT_EQ(RasterBytes(fast), RasterBytes(judged)) << shape.width << "x" << shape.height << " seed " << seed;
+    const auto expected = RasterBytes(judged);
+    for (const int threads : {1, 2}) {
+        Cimg fast;
+        LoadBgr(fast, dir, shape.width, shape.height, bgr);
+        ASSERT_EQ(Thin(fast, shape.width, shape.height, threads), judgedPasses)
+            << shape.width << "x" << shape.height << " seed " << seed << " threads " << threads;
+        ASSERT_EQ(RasterBytes(fast), expected)
+            << shape.width << "x" << shape.height << " seed " << seed << " threads " << threads;
+    }
 }
 
 TEST(ThinningAgainstLiteral, RandomPicturesOfManyShapes) {
@@ -335,6 +345,29 @@ TEST(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
     for (const RandomShape shape : {RandomShape{300, 200, 0.6, true, false}, RandomShape{127, 255, 0.3, true, true},
                                     RandomShape{256, 64, 0.5, false, false}, RandomShape{63, 129, 0.95, false, true}})
         ExpectFastMatchesLiteral(shape, seed++);
+}
+
+// Two threads run consecutive passes a few rows apart; whatever the timing,
+// the result must be the literal one. Pictures wide enough for the pipeline,
+// each thinned many times.
+TEST(ThinningAgainstLiteral, TwoThreadsAgreeRunAfterRun) {
+    unsigned seed = 5000;
+    for (const RandomShape shape : {RandomShape{62, 40, 0.5, true, false}, RandomShape{64, 7, 0.7, false, true},
+                                    RandomShape{65, 90, 0.6, true, true}, RandomShape{200, 150, 0.4, true, false},
+                                    RandomShape{130, 300, 0.9, false, false}}) {
+        const auto bgr = RandomBgr(shape, seed++);
+        TempDir dir;
+        Cimg judged;
+        LoadBgr(judged, dir, shape.width, shape.height, bgr);
+        const int judgedPasses = literal::Thinning(judged, shape.width, shape.height).Thin();
+        const auto expected = RasterBytes(judged);
+        for (int run = 0; run < 20; ++run) {
+            Cimg fast;
+            LoadBgr(fast, dir, shape.width, shape.height, bgr);
+            ASSERT_EQ(Thin(fast, shape.width, shape.height, 2), judgedPasses) << shape.width << "x" << shape.height;
+            ASSERT_EQ(RasterBytes(fast), expected) << shape.width << "x" << shape.height << " run " << run;
+        }
+    }
 }
 
 }  // namespace
