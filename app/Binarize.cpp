@@ -3,8 +3,15 @@
 #include "image/Cimg.h"
 
 void Binarize(Cimg& store, int threshold) {
-    const int h = static_cast<int>(store.GetHeight());
-    const int w = static_cast<int>(store.GetWidth());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) store.SetRGB(x, y, store.GetB(x, y) > threshold ? 255 : 0);
+    const auto h = static_cast<int>(store.GetHeight());
+    const auto w = static_cast<int>(store.GetWidth());
+    // Row by row rather than a pixel operation per byte: the same bounds,
+    // the same row errors, one row check per row.
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* pixel = store.Row(y);
+        for (int x = 0; x < w; ++x, pixel += 3) {
+            const std::uint8_t v = pixel[0] > threshold ? 255 : 0;
+            pixel[0] = pixel[1] = pixel[2] = v;
+        }
+    }
 }

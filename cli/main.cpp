@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Binarize.h"
@@ -61,7 +62,9 @@ int Run(const Options& options) {
     if (!store.Is24Bit()) std::fprintf(stderr, "corvanel-thin: %s\n", texts::kNot24Bit);
     if (options.thin) {
         Binarize(store, 128);
-        Thin(store, store.Bitmap()->Width(), store.Bitmap()->Height());
+        // The engine uses at most two threads, and only where they pay.
+        const int threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+        Thin(store, store.Bitmap()->Width(), store.Bitmap()->Height(), threads);
     }
     try {
         store.Bitmap()->SaveToFile(options.output);
