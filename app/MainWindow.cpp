@@ -40,6 +40,8 @@ TForm1::TForm1() : OpenDialog1(this), SaveDialog1(this) {
     if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() <= 8)
         store.SetQuantizeJpegColours(true);
 
+    // The empty store: the picture control shrinks to 0 x 0 and the window
+    // to its buttons.
     Publish();
 }
 

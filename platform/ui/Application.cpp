@@ -9,7 +9,7 @@ namespace platform {
 
 QString ApplicationTitle(const QString& executablePath) {
     QString name = QFileInfo(executablePath).fileName();
-    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) name.truncate(dot);
     if (name.isEmpty()) return name;
     // The first character may be a surrogate pair; it stays as it is.
     const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
@@ -17,9 +17,11 @@ QString ApplicationTitle(const QString& executablePath) {
 }
 
 QString ErrorBoxText(const QString& message) {
-    if (message.isEmpty()) return message;
-    const QList<uint> codePoints = message.toUcs4();
-    return codePoints.last() > u'.' ? message + u'.' : message;
+    // Every character but ASCII sorts after ".", and so does the low
+    // surrogate that ends a character outside the BMP: the last UTF-16 unit
+    // decides as the last character would.
+    if (message.isEmpty() || message.back() <= u'.') return message;
+    return message + u'.';
 }
 
 TApplication::TApplication(int& argc, char** argv)
