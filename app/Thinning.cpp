@@ -110,15 +110,26 @@ constexpr auto kMarkedState = static_cast<std::uint8_t>(State::Marked);
 constexpr auto kNeitherState = static_cast<std::uint8_t>(State::Neither);
 
 // A set of positions in a plane of rows, one bit each, taken out a row at a
-// time in raster order. A flag per row lets a walk skip empty rows at once.
+// time in raster order. A second level of bits, one per word, lets a walk
+// skip empty stretches at once.
+//
+// With two threads, each works on rows of its own, but the second-level
+// words span rows of both; shared() makes their updates atomic.
 class PositionSet {
 public:
     PositionSet(std::size_t rows, std::size_t stride)
-        : stride_(stride), words_((rows * stride + 63) / 64, 0), rowFlags_(rows, 0) {}
+        : stride_(stride), words_((rows * stride + 63) / 64, 0), summary_((words_.size() + 63) / 64, 0) {}
 
-    void Add(std::size_t i, std::size_t row) {
-        words_[i >> 6] |= 1ull << (i & 63);
-        rowFlags_[row] = 1;
+    void Share(bool shared) { shared_ = shared; }
+
+    void Add(std::size_t i) {
+        const std::size_t w = i >> 6;
+        words_[w] |= 1ull << (i & 63);
+        const std::uint64_t bit = 1ull << (w & 63);
+        std::uint64_t& summary = summary_[w >> 6];
+        if (Load(summary) & bit) return;
+        if (shared_) std::atomic_ref<std::uint64_t>(summary).fetch_or(bit, std::memory_order_relaxed);
+        else summary |= bit;
     }
 
     // Calls visit(i) for every member of the row in increasing order,
@@ -126,20 +137,19 @@ public:
     // only ahead of itself; the walk meets them.
     template <typename Visit>
     void DrainRow(std::size_t row, Visit visit) {
-        if (!rowFlags_[row]) return;
-        rowFlags_[row] = 0;
         ForEachWordOfRow(row, [&](std::size_t w, std::uint64_t inRow) {
             while (const std::uint64_t bits = words_[w] & inRow) {
                 words_[w] &= ~(bits & -bits);
                 visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
             }
+            // The word may still hold members of the neighbouring rows.
+            if (words_[w] == 0) ClearSummary(w);
         });
     }
 
     // Calls visit(i) for every member of the row, leaving the set as it is.
     template <typename Visit>
     void ForEachInRow(std::size_t row, Visit visit) const {
-        if (!rowFlags_[row]) return;
         ForEachWordOfRow(row, [&](std::size_t w, std::uint64_t inRow) {
             for (std::uint64_t bits = words_[w] & inRow; bits != 0; bits &= bits - 1)
                 visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
@@ -147,23 +157,45 @@ public:
     }
 
 private:
-    // Calls each(w, inRow) for the words holding the row, inRow masking out
-    // the bits of the neighbouring rows that share the first and last word.
+    std::uint64_t Load(const std::uint64_t& summary) const {
+        if (shared_) return std::atomic_ref<const std::uint64_t>(summary).load(std::memory_order_relaxed);
+        return summary;
+    }
+
+    void ClearSummary(std::size_t w) {
+        const std::uint64_t keep = ~(1ull << (w & 63));
+        std::uint64_t& summary = summary_[w >> 6];
+        if (shared_) std::atomic_ref<std::uint64_t>(summary).fetch_and(keep, std::memory_order_relaxed);
+        else summary &= keep;
+    }
+
+    // Calls each(w, inRow) for the words of the row that may hold members,
+    // in order; inRow masks out the bits of the neighbouring rows that share
+    // the row's first and last word. each may add members ahead in the row.
     template <typename Each>
     void ForEachWordOfRow(std::size_t row, Each each) const {
         const std::size_t begin = row * stride_, end = begin + stride_;
         const std::size_t first = begin >> 6, last = (end - 1) >> 6;
         const std::uint64_t head = ~0ull << (begin & 63);
         const std::uint64_t tail = ~0ull >> (63 - ((end - 1) & 63));
-        if (first == last) return each(first, head & tail);
-        each(first, head);
-        for (std::size_t w = first + 1; w < last; ++w) each(w, ~0ull);
-        each(last, tail);
+        for (std::size_t sw = first >> 6; sw <= last >> 6; ++sw) {
+            // The words of this second-level word that lie in the row.
+            std::uint64_t range = ~0ull;
+            if (sw == first >> 6) range &= ~0ull << (first & 63);
+            if (sw == last >> 6) range &= ~0ull >> (63 - (last & 63));
+            while (const std::uint64_t due = Load(summary_[sw]) & range) {
+                const int j = std::countr_zero(due);
+                range &= ~(1ull << j);
+                const std::size_t w = sw * 64 + static_cast<std::size_t>(j);
+                each(w, (w == first ? head : ~0ull) & (w == last ? tail : ~0ull));
+            }
+        }
     }
 
     std::size_t stride_;
     std::vector<std::uint64_t> words_;
-    std::vector<std::uint8_t> rowFlags_;  // 0: the row has no members
+    std::vector<std::uint64_t> summary_;  // bit w set when words_[w] may be non-zero
+    bool shared_ = false;
 };
 
 // Works on a plane of states, one byte per pixel with a frame of "neither"
@@ -171,14 +203,17 @@ private:
 // r holds picture row r - 1.
 //
 // A pixel's decision depends only on its eight neighbours, so a pass decides
-// only the pixels whose neighbourhood changed since they were last decided:
-// in the first pass every black pixel; later, the black neighbours of a pixel
-// marked earlier in the same pass (their code now holds a mark) or whitened
-// at the end of the last pass. Every other pixel would decide as before.
+// only the pixels whose neighbourhood may have changed the decision since
+// they were last decided: in the first pass every black pixel; later, the
+// black neighbours of the pixels whitened at the end of the pass before.
+// A neighbour turning from black to marked within a pass never makes a pixel
+// removable (the edge, end-point and connectivity tests see no difference,
+// and the other two can only fail where they held), so a pixel found to stay
+// is not decided again until a neighbour turns white.
 //
 // The marks of row r are whitened as soon as the pass has decided row r + 1,
 // the last row that reads them. So the next pass can follow the current one
-// down the picture a few rows behind, on another thread.
+// down the picture a few rows behind.
 class Thinner {
 public:
     Thinner(Cimg& store, int width, int height)
@@ -188,14 +223,17 @@ public:
           plane_(stride_ * (static_cast<std::size_t>(height) + 2), kNeitherState),
           toDecide_(static_cast<std::size_t>(height) + 2, stride_),
           marked_(static_cast<std::size_t>(height) + 2, stride_),
-          whitened_(static_cast<std::size_t>(height) + 2, stride_) {
-        rows_.reserve(height);
-        for (int y = 0; y < height; ++y) rows_.push_back(store.Row(y));
+          whitened_(static_cast<std::size_t>(height) + 2, stride_),
+          store_(store) {
+        // The first row taken makes the picture private and 24-bit, before
+        // any second thread asks for rows.
+        store_.Row(0);
     }
 
     int Run(int threads) {
         const int workers = threads > 1 && SideBySideFits() ? 2 : 1;
         PassChain chain(RowCount(), workers == 2 ? kThreadLag : 1);
+        for (PositionSet* set : {&toDecide_, &marked_, &whitened_}) set->Share(workers == 2);
         if (workers == 1) {
             RunPasses(chain, 0, 1);
             WriteBackRows(1, RowCount());
@@ -222,7 +260,7 @@ private:
             for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(StateOfValue(static_cast<std::uint8_t>(v)));
             return table;
         }();
-        const std::uint8_t* red = rows_[r - 1] + 2;
+        const std::uint8_t* red = store_.Row(static_cast<int>(r) - 1) + 2;
         std::uint8_t* states = &plane_[RowStart(r) + 1];
         for (int x = 0; x < width_; ++x) states[x] = stateOf[red[3 * x]];
     }
@@ -234,14 +272,14 @@ private:
                                               p[s - 1] << 10 | p[s] << 12 | p[s + 1] << 14);
     }
 
-    void DecideIfBlack(std::size_t i, std::size_t row) {
-        if (plane_[i] == kBlackState) toDecide_.Add(i, row);
+    void DecideIfBlack(std::size_t i) {
+        if (plane_[i] == kBlackState) toDecide_.Add(i);
     }
 
-    bool MarkIfRemovable(std::size_t i, std::size_t r) {
+    bool MarkIfRemovable(std::size_t i) {
         if (plane_[i] != kBlackState || !removable_[CodeAt(i)]) return false;
         plane_[i] = kMarkedState;
-        marked_.Add(i, r);
+        marked_.Add(i);
         return true;
     }
 
@@ -256,8 +294,8 @@ private:
                 i += 8;
                 continue;
             }
-            if (plane_[i] == kMarkedState) marked_.Add(i, r);
-            else changed |= MarkIfRemovable(i, r);
+            if (plane_[i] == kMarkedState) marked_.Add(i);
+            else changed |= MarkIfRemovable(i);
             ++i;
         }
         return changed;
@@ -273,17 +311,8 @@ private:
 
     // Later passes decide only the pixels due in the row.
     bool MarkRow(std::size_t r) {
-        const std::size_t s = stride_;
         bool changed = false;
-        toDecide_.DrainRow(r, [&](std::size_t i) {
-            if (!MarkIfRemovable(i, r)) return;
-            changed = true;
-            // The neighbours still to come in this pass now see a mark.
-            DecideIfBlack(i + 1, r);
-            DecideIfBlack(i + s - 1, r + 1);
-            DecideIfBlack(i + s, r + 1);
-            DecideIfBlack(i + s + 1, r + 1);
-        });
+        toDecide_.DrainRow(r, [&](std::size_t i) { changed |= MarkIfRemovable(i); });
         return changed;
     }
 
@@ -293,15 +322,15 @@ private:
         const std::size_t s = stride_;
         marked_.DrainRow(r, [&](std::size_t i) {
             plane_[i] = kWhiteState;
-            whitened_.Add(i, r);
-            DecideIfBlack(i - s - 1, r - 1);
-            DecideIfBlack(i - s, r - 1);
-            DecideIfBlack(i - s + 1, r - 1);
-            DecideIfBlack(i - 1, r);
-            DecideIfBlack(i + 1, r);
-            DecideIfBlack(i + s - 1, r + 1);
-            DecideIfBlack(i + s, r + 1);
-            DecideIfBlack(i + s + 1, r + 1);
+            whitened_.Add(i);
+            DecideIfBlack(i - s - 1);
+            DecideIfBlack(i - s);
+            DecideIfBlack(i - s + 1);
+            DecideIfBlack(i - 1);
+            DecideIfBlack(i + 1);
+            DecideIfBlack(i + s - 1);
+            DecideIfBlack(i + s);
+            DecideIfBlack(i + s + 1);
         });
     }
 
@@ -450,7 +479,7 @@ private:
     // raster order rather than a scattered write in every pass.
     void WriteBackRows(std::size_t first, std::size_t last) {
         for (std::size_t r = first; r <= last; ++r) {
-            std::uint8_t* row = rows_[r - 1];
+            std::uint8_t* row = store_.Row(static_cast<int>(r) - 1);
             const std::size_t start = RowStart(r) + 1;
             whitened_.ForEachInRow(r, [&](std::size_t i) {
                 std::uint8_t* pixel = row + 3 * (i - start);
@@ -463,11 +492,11 @@ private:
     int width_;
     int height_;
     std::size_t stride_;
-    std::vector<std::uint8_t*> rows_;
     std::vector<std::uint8_t> plane_;
     PositionSet toDecide_;  // pixels whose neighbourhood changed since their last decision
     PositionSet marked_;    // marks not yet whitened
     PositionSet whitened_;  // every pixel whitened so far
+    Cimg& store_;
 };
 
 }  // namespace
