@@ -2,11 +2,15 @@
 // one read-and-write sweep over the same raster, and prints the ratios.
 //
 //   corvanel-bench [--quick] [--no-literal]
+//   corvanel-bench --picture line|filled|noise SIDE FILE.bmp
 //
 // --quick uses smaller pictures; --no-literal skips the slow literal engine.
+// --picture writes one of the generated pictures (SIDE x SIDE) for other
+// tools to measure on.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +127,19 @@ int main(int argc, char** argv) {
     // one thinning is not hidden by memory an earlier step left behind.
     mallopt(M_MMAP_THRESHOLD, 64 << 10);
     mallopt(M_TRIM_THRESHOLD, 64 << 10);
+    if (argc == 5 && std::strcmp(argv[1], "--picture") == 0) {
+        const std::string kind = argv[2];
+        const int side = std::atoi(argv[3]);
+        if (side <= 0 || (kind != "line" && kind != "filled" && kind != "noise")) {
+            std::fprintf(stderr, "usage: %s --picture line|filled|noise SIDE FILE.bmp\n", argv[0]);
+            return 2;
+        }
+        const bench::GreyPicture picture = kind == "line"     ? bench::LineDrawing(side)
+                                           : kind == "filled" ? bench::FilledShapes(side)
+                                                              : bench::Noise(side);
+        bench::SaveAsBmp(picture, argv[4]);
+        return 0;
+    }
     bool quick = false, withLiteral = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
