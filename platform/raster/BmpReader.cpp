@@ -88,8 +88,9 @@ private:
         return n;
     }
 
+    // A small file gets a buffer of its own size, not a whole block.
     bool Refill() {
-        if (buffer_.empty()) buffer_.resize(kBlockBytes);
+        if (buffer_.empty()) buffer_.resize(std::clamp<std::uint64_t>(size_, 1, kBlockBytes));
         begin_ = 0;
         end_ = ReadFromFile(buffer_.data(), buffer_.size());
         return end_ > 0;

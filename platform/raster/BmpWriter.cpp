@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -161,14 +162,15 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Outside the constructor, so the destructor cleans up after a failure.
-    void Open() {
+    // The buffer holds a block, or the whole file when that is smaller.
+    void Open(std::size_t fileSize) {
         struct stat existing {};
         const bool replacing = ::stat(target_.c_str(), &existing) == 0;
         if (replacing && S_ISDIR(existing.st_mode)) Fail();
         Create(target_.parent_path());
         // The new file takes the place of the old one, so it keeps its access.
         if (replacing && ::fchmod(fd_, existing.st_mode & 07777) != 0) Fail();
-        buffer_.reserve(kBlockBytes);
+        buffer_.reserve(std::min(fileSize, kBlockBytes));
     }
 
     void Write(const std::uint8_t* data, std::size_t count) {
@@ -271,9 +273,11 @@ void WriteRows(const TBitmap& bitmap, const Layout& layout, TemporaryFile& file)
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
     TemporaryFile file(Destination(fileName), fileName);
-    file.Open();
-    if (!Empty()) {
+    if (Empty()) {
+        file.Open(0);
+    } else {
         const Layout layout = LayoutOf(*this);
+        file.Open(layout.fileSize);
         const std::vector<std::uint8_t> headers = Headers(*this, layout);
         file.Write(headers.data(), headers.size());
         WriteRows(*this, layout, file);

@@ -29,9 +29,29 @@ struct ErrorManager {
     std::jmp_buf jump;
 };
 
+// A progressive file refines the picture scan by scan, and every scan is a
+// pass over the blocks of its components whatever data it holds: real files
+// have a handful (the library's own script writes 10), while a crafted one
+// buys a pass of up to ~30 ns a block for a few bytes. A picture may have as
+// many scans as keep the passes within kScanBlockBudget blocks (about a
+// second), never fewer than kFewestScanLimit and never more than
+// kMostScanLimit.
+constexpr long long kScanBlockBudget = 32LL << 20;
+constexpr long long kFewestScanLimit = 100;
+constexpr long long kMostScanLimit = 1000;
+
+// Watches the scans as the library reads them (libjpeg calls the monitor
+// at least once a scan) and stops the decoding past the limit.
+struct ScanLimit {
+    jpeg_progress_mgr pub;  // first, so libjpeg's pointer to it is a pointer to us
+    long long most = kMostScanLimit;
+    bool exceeded = false;
+};
+
 struct DecodeState {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
+    ScanLimit scans;
 };
 
 extern "C" {
@@ -41,6 +61,13 @@ static void JumpBackToDecoder(j_common_ptr cinfo) {
 // Warnings are dropped: a file that ends early or has corrupt data the
 // library can step over still decodes as far as it goes.
 static void DropMessage(j_common_ptr, int) {}
+static void CheckScanCount(j_common_ptr common) {
+    auto* limit = reinterpret_cast<ScanLimit*>(common->progress);
+    if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > limit->most) {
+        limit->exceeded = true;
+        (*common->err->error_exit)(common);
+    }
+}
 }
 
 // Owns one decompressor for the C++ side; destroys it on every path out.
@@ -50,6 +77,7 @@ public:
         state_.cinfo.err = jpeg_std_error(&state_.err.pub);
         state_.err.pub.error_exit = JumpBackToDecoder;
         state_.err.pub.emit_message = DropMessage;
+        state_.scans.pub.progress_monitor = CheckScanCount;
     }
     // Safe before jpeg_create_decompress too: the zeroed state has no pools.
     ~Decompressor() { jpeg_destroy_decompress(&state_.cinfo); }
@@ -60,8 +88,20 @@ public:
     const jpeg_decompress_struct& Info() const noexcept { return state_.cinfo; }
 
     // The library gave up: raise its message code as the platform's error.
+    // A file past the scan limit is refused like a picture past the memory
+    // limit: it asks for more than the program grants.
     void Check(bool ok) const {
-        if (!ok) throw Error(messages::JpegError(state_.err.pub.msg_code), Reason::Jpeg);
+        if (ok) return;
+        if (state_.scans.exceeded) throw Error(messages::kOutOfResources, Reason::TooLarge);
+        throw Error(messages::JpegError(state_.err.pub.msg_code), Reason::Jpeg);
+    }
+
+    // What the library may allocate for its own buffers from now on (the
+    // coefficients of a multi-scan file, the two-pass quantiser's copy of
+    // the picture). Past it the library fails for want of backing store.
+    void LimitMemory(std::size_t bytes) {
+        // 0 would mean no limit at all.
+        state_.cinfo.mem->max_memory_to_use = static_cast<long>(bytes > 0 ? bytes : 1);
     }
 
 private:
@@ -115,15 +155,25 @@ void CmykToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION count, bool inve
 // ---- The calls into libjpeg. Each returns false after a fatal library
 // error, whose code is then in the error manager.
 
+// The scans a picture may have: see kScanBlockBudget.
+long long ScanLimitFor(const jpeg_decompress_struct& cinfo) {
+    long long blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& component = cinfo.comp_info[i];
+        blocks += static_cast<long long>(component.width_in_blocks) * component.height_in_blocks;
+    }
+    const long long fit = blocks > 0 ? kScanBlockBudget / blocks : kMostScanLimit;
+    return fit < kFewestScanLimit ? kFewestScanLimit : fit > kMostScanLimit ? kMostScanLimit : fit;
+}
+
 bool ReadHeader(DecodeState* s, const std::uint8_t* data, std::size_t size) {
     if (setjmp(s->err.jump) != 0) return false;
     jpeg_create_decompress(&s->cinfo);
-    // The library's own big buffers (the coefficients of a progressive file,
-    // the two-pass quantiser's copy of the picture) are held to the raster's
-    // limit; past it the library fails for want of backing store.
     s->cinfo.mem->max_memory_to_use = static_cast<long>(kMaxPixelBytes);
+    s->cinfo.progress = &s->scans.pub;
     jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&s->cinfo, TRUE);
+    s->scans.most = ScanLimitFor(s->cinfo);
     return true;
 }
 
@@ -231,10 +281,13 @@ void Decode(const std::vector<std::uint8_t>& file, bool quantiseColours, TBitmap
 
     // The raster is made before the library allocates anything in proportion
     // to the picture, so a huge declared size is refused by the raster's
-    // memory limit here.
+    // memory limit here; the library's buffers then share that limit with
+    // the raster, so a decoding never holds more than it in all.
     const jpeg_decompress_struct& cinfo = decoder.Info();
     target.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                    output.format);
+    decoder.LimitMemory(kMaxPixelBytes -
+                        target.RowBytes() * static_cast<std::size_t>(target.Height()));
     decoder.Check(ReadRows(decoder.State(), target.ScanLine(0), target.RowBytes(),
                            output.cmyk && !output.quantise));
     if (output.quantise) target.SetColourTable(ColourTableOf(cinfo, output.cmyk));
