@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
+# Installs what is missing, builds, and runs the whole test suite; then runs
+# the tests that need no window again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan), and each fuzz harness for a minute
+# over its seed corpus (build-fuzz, clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_SANITIZE=ON \
+  -DCORVANEL_WINDOW=OFF -DCORVANEL_BENCH=OFF
+cmake --build build-asan -j"$(nproc)"
+ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVANEL_FUZZ=ON -DCORVANEL_WINDOW=OFF -DCORVANEL_TESTS=OFF -DCORVANEL_BENCH=OFF
+cmake --build build-fuzz -j"$(nproc)" --target fuzzers
+fuzz/run.sh build-fuzz 60
