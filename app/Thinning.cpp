@@ -118,7 +118,10 @@ constexpr auto kNeitherState = static_cast<std::uint8_t>(State::Neither);
 class PositionSet {
 public:
     PositionSet(std::size_t rows, std::size_t stride)
-        : stride_(stride), words_((rows * stride + 63) / 64, 0), summary_((words_.size() + 63) / 64, 0) {}
+        : stride_(stride),
+          words_((rows * stride + 63) / 64, 0),
+          spreadStride_((words_.size() + 63) / 64 / kSpread + 1),
+          summary_(spreadStride_ * kSpread, 0) {}
 
     void Share(bool shared) { shared_ = shared; }
 
@@ -126,7 +129,7 @@ public:
         const std::size_t w = i >> 6;
         words_[w] |= 1ull << (i & 63);
         const std::uint64_t bit = 1ull << (w & 63);
-        std::uint64_t& summary = summary_[w >> 6];
+        std::uint64_t& summary = Summary(w >> 6);
         if (Load(summary) & bit) return;
         if (shared_) std::atomic_ref<std::uint64_t>(summary).fetch_or(bit, std::memory_order_relaxed);
         else summary |= bit;
@@ -157,6 +160,14 @@ public:
     }
 
 private:
+    // Second-level word k, laid out so that the words of nearby rows lie in
+    // different cache lines: two threads work a few rows apart.
+    std::uint64_t& Summary(std::size_t k) { return summary_[(k % kSpread) * spreadStride_ + k / kSpread]; }
+    const std::uint64_t& Summary(std::size_t k) const {
+        return summary_[(k % kSpread) * spreadStride_ + k / kSpread];
+    }
+    static constexpr std::size_t kSpread = 8;
+
     std::uint64_t Load(const std::uint64_t& summary) const {
         if (shared_) return std::atomic_ref<const std::uint64_t>(summary).load(std::memory_order_relaxed);
         return summary;
@@ -164,7 +175,7 @@ private:
 
     void ClearSummary(std::size_t w) {
         const std::uint64_t keep = ~(1ull << (w & 63));
-        std::uint64_t& summary = summary_[w >> 6];
+        std::uint64_t& summary = Summary(w >> 6);
         if (shared_) std::atomic_ref<std::uint64_t>(summary).fetch_and(keep, std::memory_order_relaxed);
         else summary &= keep;
     }
@@ -183,7 +194,7 @@ private:
             std::uint64_t range = ~0ull;
             if (sw == first >> 6) range &= ~0ull << (first & 63);
             if (sw == last >> 6) range &= ~0ull >> (63 - (last & 63));
-            while (const std::uint64_t due = Load(summary_[sw]) & range) {
+            while (const std::uint64_t due = Load(Summary(sw)) & range) {
                 const int j = std::countr_zero(due);
                 range &= ~(1ull << j);
                 const std::size_t w = sw * 64 + static_cast<std::size_t>(j);
@@ -194,7 +205,8 @@ private:
 
     std::size_t stride_;
     std::vector<std::uint64_t> words_;
-    std::vector<std::uint64_t> summary_;  // bit w set when words_[w] may be non-zero
+    std::size_t spreadStride_;
+    std::vector<std::uint64_t> summary_;  // bit w of word k: words_[64k + w] may be non-zero
     bool shared_ = false;
 };
 
@@ -231,21 +243,21 @@ public:
     }
 
     int Run(int threads) {
-        const int workers = threads > 1 && SideBySideFits() ? 2 : 1;
-        PassChain chain(RowCount(), workers == 2 ? kThreadLag : 1);
-        for (PositionSet* set : {&toDecide_, &marked_, &whitened_}) set->Share(workers == 2);
-        if (workers == 1) {
-            RunPasses(chain, 0, 1);
+        const bool sideBySide = threads > 1 && SideBySideFits();
+        for (PositionSet* set : {&toDecide_, &marked_, &whitened_}) set->Share(sideBySide);
+        PassChain chain(RowCount(), sideBySide ? kThreadLag : 1);
+        if (!sideBySide) {
+            RunPasses(chain);
             WriteBackRows(1, RowCount());
-        } else {
-            std::thread evenPasses([&] { RunPasses(chain, 1, 2); });
-            RunPasses(chain, 0, 2);
-            evenPasses.join();
-            const std::size_t middle = RowCount() / 2;
-            std::thread lowerHalf([&] { WriteBackRows(middle + 1, RowCount()); });
-            WriteBackRows(1, middle);
-            lowerHalf.join();
+            return chain.LastPass();
         }
+        std::thread helper([&] { RunPasses(chain); });
+        RunPasses(chain);
+        helper.join();
+        const std::size_t middle = RowCount() / 2;
+        std::thread lowerHalf([&] { WriteBackRows(middle + 1, RowCount()); });
+        WriteBackRows(1, middle);
+        lowerHalf.join();
         return chain.LastPass();
     }
 
@@ -334,85 +346,93 @@ private:
         });
     }
 
-    // Decides row r in the pass, then whitens the pass's marks in row r - 1,
-    // which no later decision of the pass reads; true if it marked anything.
+    // -----------------------------------------------------------------------
+    // Passes in a chain. Pass 0 turns picture rows into plane rows; pass p
+    // may decide row q once pass p - 1 has whitened (or, for pass 0, made)
+    // row q + 1: from then on pass p - 1 touches only rows below, and rows up
+    // to q + 1 hold what it left. So the passes run down the picture
+    // together a few rows apart, all working while the rows are in the
+    // cache. Pass p + 1 starts once pass p has marked anything; the first
+    // pass to mark nothing is the last.
+    //
+    // Any thread may advance any pass that is free, a few rows at a time, so
+    // two threads share the work however it falls between the passes.
+
+    // With two threads, a pass deciding row q writes rows q - 2 to q and
+    // reads up to q + 1, while the pass before it, having whitened row e,
+    // writes from row e on. Two rows of lag keep them apart, and rows of at
+    // least 64 pixels keep their bit words apart.
+    static constexpr std::size_t kThreadLag = 2;
+    static constexpr std::size_t kRowsPerTurn = 8;
+    // Passes started but not finished; a pass waits to start beyond this.
+    static constexpr int kPassesInFlight = 512;
+
+    bool SideBySideFits() const {
+        return stride_ >= 64 && RowCount() > 4 * kThreadLag && plane_.size() >= kSideBySideMinPixels;
+    }
+    // Below this a second thread costs more than it saves.
+    static constexpr std::size_t kSideBySideMinPixels = 256 * 256;
+
+    // Makes row r of the pass, or decides it and whitens the marks of row
+    // r - 1, which no later decision of the pass reads. True if it marked
+    // anything (pass 0 counts as marking, so pass 1 follows it).
     bool AdvanceRow(int pass, std::size_t r) {
-        bool changed;
-        if (pass == 1) {
-            if (r == 1) ConvertRow(1);
-            if (r < RowCount()) ConvertRow(r + 1);
-            changed = MarkFirstPassRow(r);
-        } else {
-            changed = MarkRow(r);
+        if (pass == 0) {
+            ConvertRow(r);
+            return true;
         }
+        const bool changed = pass == 1 ? MarkFirstPassRow(r) : MarkRow(r);
         if (r > 1) EraseRow(r - 1);
         if (r == RowCount()) EraseRow(r);
         return changed;
     }
 
-    // -----------------------------------------------------------------------
-    // Passes in a chain. Pass p + 1 may decide row q once pass p has whitened
-    // row q + 1: from then on pass p touches only rows below, and rows up to
-    // q + 1 hold what pass p left. So the passes run down the picture
-    // together a few rows apart, all of them working while the rows are in
-    // the cache; with two threads, odd passes on one and even on the other.
-    // Pass p + 1 starts once pass p has marked anything; the first pass to
-    // mark nothing is the last.
-
-    // With two threads a decision touches rows q - 2 to q + 1 and the pass
-    // before it, having whitened row e, touches rows from e - 1 on; three
-    // rows of lag leave a row between them, and rows of at least 64 pixels
-    // keep their bit words apart.
-    static constexpr std::size_t kThreadLag = 3;
-
-    bool SideBySideFits() const { return stride_ >= 64 && RowCount() > 2 * kThreadLag; }
-
-    struct PassSlot {
-        std::atomic<int> pass{0};
-        std::atomic<std::size_t> whitenedThrough{0};
+    // What every pass in flight tells the threads, a cache line each.
+    struct alignas(64) PassSlot {
+        std::atomic<int> pass{-1};            // the pass held, once ready
+        std::atomic<bool> busy{false};        // a thread is advancing it
+        std::atomic<std::size_t> decided{0};  // rows decided (pass 0: made)
+        std::atomic<std::size_t> whitened{0}; // rows whitened (pass 0: made)
         std::atomic<bool> changed{false};
         std::atomic<bool> finished{false};
     };
 
-    // What each running pass tells the others. A pass's slot is reused only
-    // once no pass can read it: passes in flight stay at least a lag apart.
     class PassChain {
     public:
-        PassChain(std::size_t rows, std::size_t lag)
-            : rows_(rows), lag_(lag), slots_(rows / lag + 4) {}
-
-        std::size_t Rows() const { return rows_; }
-        PassSlot& Slot(int pass) { return slots_[static_cast<std::size_t>(pass) % slots_.size()]; }
-
-        void Start(int pass) {
-            PassSlot& slot = Slot(pass);
-            slot.whitenedThrough.store(0, std::memory_order_relaxed);
-            slot.changed.store(false, std::memory_order_relaxed);
-            slot.finished.store(false, std::memory_order_relaxed);
-            slot.pass.store(pass, std::memory_order_release);
+        PassChain(std::size_t rows, std::size_t lag) : rows_(rows), lag_(lag), slots_(kPassesInFlight + 2) {
+            Prepare(0);
         }
 
-        // The last row the pass may decide now.
+        std::size_t Rows() const { return rows_; }
+        std::size_t Lag() const { return lag_; }
+        PassSlot& Slot(int pass) { return slots_[static_cast<std::size_t>(pass) % slots_.size()]; }
+        int Oldest() const { return oldest_.load(std::memory_order_acquire); }
+        int Newest() const { return newest_.load(std::memory_order_acquire); }
+        int LastPass() const { return lastPass_.load(std::memory_order_acquire); }
+        bool Ended() const {
+            const int last = LastPass();
+            return last != 0 && Oldest() > last;
+        }
+
+        // The number of rows the pass may have decided by now.
         std::size_t Limit(int pass) {
-            if (pass == 1) return rows_;
+            if (pass == 0) return rows_;
             PassSlot& before = Slot(pass - 1);
             if (before.finished.load(std::memory_order_acquire)) return rows_;
-            const std::size_t whitened = before.whitenedThrough.load(std::memory_order_acquire);
+            const std::size_t whitened = before.whitened.load(std::memory_order_acquire);
             return whitened > lag_ ? whitened - lag_ : 0;
         }
 
-        // Whether the pass may start: its predecessor has marked something.
-        // Sets ended once the chain has ended before the pass.
-        bool MayStart(int pass, bool& ended) {
-            const int last = LastPass();
-            if (last != 0 && pass > last) {
-                ended = true;
-                return false;
-            }
-            if (pass == 1) return true;
-            PassSlot& before = Slot(pass - 1);
-            return before.pass.load(std::memory_order_acquire) == pass - 1 &&
-                   before.changed.load(std::memory_order_acquire);
+        // Starts the pass after the newest once the newest has marked
+        // something; one thread wins.
+        void StartNext() {
+            int newest = Newest();
+            if (LastPass() != 0 || newest - Oldest() + 1 >= kPassesInFlight) return;
+            PassSlot& slot = Slot(newest);
+            if (slot.pass.load(std::memory_order_acquire) != newest ||
+                !slot.changed.load(std::memory_order_acquire))
+                return;
+            if (newest_.compare_exchange_strong(newest, newest + 1)) Prepare(newest + 1);
         }
 
         void Finish(int pass, bool changed) {
@@ -420,59 +440,87 @@ private:
             Slot(pass).finished.store(true, std::memory_order_release);
         }
 
-        int LastPass() const { return lastPass_.load(std::memory_order_acquire); }
+        // Lets go of finished passes at the old end of the chain.
+        void Retire() {
+            for (int oldest = Oldest(); oldest <= Newest(); ++oldest) {
+                PassSlot& slot = Slot(oldest);
+                if (slot.pass.load(std::memory_order_acquire) != oldest ||
+                    !slot.finished.load(std::memory_order_acquire) ||
+                    !oldest_.compare_exchange_strong(oldest, oldest + 1))
+                    return;
+            }
+        }
 
     private:
+        void Prepare(int pass) {
+            PassSlot& slot = Slot(pass);
+            slot.decided.store(0, std::memory_order_relaxed);
+            slot.whitened.store(0, std::memory_order_relaxed);
+            slot.changed.store(false, std::memory_order_relaxed);
+            slot.finished.store(false, std::memory_order_relaxed);
+            slot.busy.store(false, std::memory_order_relaxed);
+            slot.pass.store(pass, std::memory_order_release);
+        }
+
         std::size_t rows_;
         std::size_t lag_;
         std::vector<PassSlot> slots_;
+        std::atomic<int> oldest_{0};
+        std::atomic<int> newest_{0};
         std::atomic<int> lastPass_{0};
     };
 
-    struct RunningPass {
-        int pass;
-        std::size_t next = 1;  // the next row to decide
-        bool changed = false;
-    };
-
-    // Runs the passes p with p % workers == first % workers, each as far as
-    // the pass before it allows, a couple of rows at a time, until the chain
-    // ends.
-    void RunPasses(PassChain& chain, int first, int workers) {
-        std::deque<RunningPass> running;
-        int nextPass = first + 1;
-        bool ended = false;
-        for (int idle = 0;;) {
-            if (!ended && chain.MayStart(nextPass, ended)) {
-                chain.Start(nextPass);
-                running.push_back({nextPass});
-                nextPass += workers;
-            }
-            if (ended && running.empty()) return;
+    // Advances whatever pass is free and may go on, until the chain ends.
+    void RunPasses(PassChain& chain) {
+        for (int idle = 0; !chain.Ended();) {
             bool progressed = false;
-            for (RunningPass& running_pass : running) {
-                const std::size_t limit = chain.Limit(running_pass.pass);
-                PassSlot& slot = chain.Slot(running_pass.pass);
-                for (int rows = 0; rows < 2 && running_pass.next <= limit; ++rows) {
-                    const std::size_t r = running_pass.next++;
-                    if (AdvanceRow(running_pass.pass, r) && !running_pass.changed) {
-                        running_pass.changed = true;
-                        slot.changed.store(true, std::memory_order_release);
-                    }
-                    slot.whitenedThrough.store(r == chain.Rows() ? r : r - 1, std::memory_order_release);
-                    progressed = true;
-                }
-            }
-            while (!running.empty() && running.front().next > chain.Rows()) {
-                chain.Finish(running.front().pass, running.front().changed);
-                running.pop_front();
-            }
+            for (int pass = chain.Oldest(), newest = chain.Newest(); pass <= newest; ++pass)
+                progressed |= TryAdvance(chain, pass);
+            chain.StartNext();
+            chain.Retire();
             if (progressed) {
                 idle = 0;
             } else if (++idle > 64) {
                 std::this_thread::yield();
             }
         }
+    }
+
+    // Takes the pass if it is free and may go on, and advances it a few rows.
+    bool TryAdvance(PassChain& chain, int pass) {
+        PassSlot& slot = chain.Slot(pass);
+        if (!Running(slot, pass) || chain.Limit(pass) <= slot.decided.load(std::memory_order_relaxed))
+            return false;
+        bool free = false;
+        if (!slot.busy.compare_exchange_strong(free, true, std::memory_order_acquire)) return false;
+        // Held now, the pass cannot finish under us, nor its slot or the one
+        // before it be given to another pass.
+        const bool advanced = Running(slot, pass) && AdvanceHeld(chain, slot, pass);
+        slot.busy.store(false, std::memory_order_release);
+        return advanced;
+    }
+
+    static bool Running(const PassSlot& slot, int pass) {
+        return slot.pass.load(std::memory_order_acquire) == pass && !slot.finished.load(std::memory_order_acquire);
+    }
+
+    bool AdvanceHeld(PassChain& chain, PassSlot& slot, int pass) {
+        const std::size_t rows = chain.Rows();
+        std::size_t decided = slot.decided.load(std::memory_order_relaxed);
+        bool changed = slot.changed.load(std::memory_order_relaxed);
+        bool advanced = false;
+        for (std::size_t turn = 0; turn < kRowsPerTurn && decided < chain.Limit(pass); ++turn) {
+            const std::size_t r = ++decided;
+            if (AdvanceRow(pass, r) && !changed) {
+                changed = true;
+                slot.changed.store(true, std::memory_order_release);
+            }
+            slot.decided.store(decided, std::memory_order_relaxed);
+            slot.whitened.store(pass == 0 || r == rows ? r : r - 1, std::memory_order_release);
+            advanced = true;
+        }
+        if (decided == rows) chain.Finish(pass, changed);
+        return advanced;
     }
 
     // Whitens in the picture what was whitened in the plane, in one sweep in

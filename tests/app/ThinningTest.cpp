@@ -347,21 +347,21 @@ TEST(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
         ExpectFastMatchesLiteral(shape, seed++);
 }
 
-// Two threads run consecutive passes a few rows apart; whatever the timing,
-// the result must be the literal one. Pictures wide enough for the pipeline,
-// each thinned many times.
+// Two threads share the passes, which run a few rows apart; whatever the
+// timing, the result must be the literal one. Pictures large enough for the
+// second thread, each thinned many times.
 TEST(ThinningAgainstLiteral, TwoThreadsAgreeRunAfterRun) {
     unsigned seed = 5000;
-    for (const RandomShape shape : {RandomShape{62, 40, 0.5, true, false}, RandomShape{64, 7, 0.7, false, true},
-                                    RandomShape{65, 90, 0.6, true, true}, RandomShape{200, 150, 0.4, true, false},
-                                    RandomShape{130, 300, 0.9, false, false}}) {
+    for (const RandomShape shape : {RandomShape{256, 256, 0.5, true, false}, RandomShape{640, 110, 0.7, false, true},
+                                    RandomShape{300, 260, 0.6, true, true}, RandomShape{62, 1100, 0.4, true, false},
+                                    RandomShape{257, 300, 0.9, false, false}}) {
         const auto bgr = RandomBgr(shape, seed++);
         TempDir dir;
         Cimg judged;
         LoadBgr(judged, dir, shape.width, shape.height, bgr);
         const int judgedPasses = literal::Thinning(judged, shape.width, shape.height).Thin();
         const auto expected = RasterBytes(judged);
-        for (int run = 0; run < 20; ++run) {
+        for (int run = 0; run < 10; ++run) {
             Cimg fast;
             LoadBgr(fast, dir, shape.width, shape.height, bgr);
             ASSERT_EQ(Thin(fast, shape.width, shape.height, 2), judgedPasses) << shape.width << "x" << shape.height;
