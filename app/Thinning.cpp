@@ -14,6 +14,7 @@
 
 #include "app/Neighbourhood.h"
 #include "image/Cimg.h"
+#include "platform/raster/LargeMemory.h"
 
 // ---------------------------------------------------------------------------
 // The conditions, on a neighbourhood code
@@ -119,9 +120,9 @@ class PositionSet {
 public:
     PositionSet(std::size_t rows, std::size_t stride)
         : stride_(stride),
-          words_((rows * stride + 63) / 64, 0),
+          words_((rows * stride + 63) / 64),
           spreadStride_((words_.size() + 63) / 64 / kSpread + 1),
-          summary_(spreadStride_ * kSpread, 0) {}
+          summary_(spreadStride_ * kSpread) {}
 
     void Share(bool shared) { shared_ = shared; }
 
@@ -204,9 +205,9 @@ private:
     }
 
     std::size_t stride_;
-    std::vector<std::uint64_t> words_;
+    platform::ZeroedArray<std::uint64_t> words_;
     std::size_t spreadStride_;
-    std::vector<std::uint64_t> summary_;  // bit w of word k: words_[64k + w] may be non-zero
+    platform::ZeroedArray<std::uint64_t> summary_;  // bit w of word k: words_[64k + w] may be non-zero
     bool shared_ = false;
 };
 
@@ -232,7 +233,7 @@ public:
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
-          plane_(stride_ * (static_cast<std::size_t>(height) + 2), kNeitherState),
+          plane_(stride_ * (static_cast<std::size_t>(height) + 2)),
           toDecide_(static_cast<std::size_t>(height) + 2, stride_),
           marked_(static_cast<std::size_t>(height) + 2, stride_),
           whitened_(static_cast<std::size_t>(height) + 2, stride_),
@@ -240,6 +241,9 @@ public:
         // The first row taken makes the picture private and 24-bit, before
         // any second thread asks for rows.
         store_.Row(0);
+        // The frame rows above and below; each made row sets its own ends.
+        std::memset(&plane_[0], kNeitherState, stride_);
+        std::memset(&plane_[RowStart(RowCount() + 1)], kNeitherState, stride_);
     }
 
     int Run(int threads) {
@@ -274,6 +278,7 @@ private:
         }();
         const std::uint8_t* red = store_.Row(static_cast<int>(r) - 1) + 2;
         std::uint8_t* states = &plane_[RowStart(r) + 1];
+        states[-1] = states[width_] = kNeitherState;
         for (int x = 0; x < width_; ++x) states[x] = stateOf[red[3 * x]];
     }
 
@@ -540,7 +545,7 @@ private:
     int width_;
     int height_;
     std::size_t stride_;
-    std::vector<std::uint8_t> plane_;
+    platform::ZeroedArray<std::uint8_t> plane_;
     PositionSet toDecide_;  // pixels whose neighbourhood changed since their last decision
     PositionSet marked_;    // marks not yet whitened
     PositionSet whitened_;  // every pixel whitened so far

@@ -1,7 +1,8 @@
 #include "Bitmap.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "LargeMemory.h"
 
 namespace platform {
 
@@ -30,7 +31,7 @@ std::size_t RowStride(std::int64_t width, int bitsPerPixel) {
     return bytes > kMaxPixelBytes ? 0 : static_cast<std::size_t>(bytes);
 }
 
-void TBitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept { std::free(p); }
+void TBitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept { FreeZeroed(p); }
 
 void TBitmap::SetSize(int width, int height, TPixelFormat format) {
     memory_.reset();
@@ -44,9 +45,9 @@ void TBitmap::SetSize(int width, int height, TPixelFormat format) {
     const std::size_t stride = RowStride(width, BitsPerPixel(format));
     if (stride == 0 || static_cast<std::size_t>(height) > kMaxPixelBytes / stride)
         throw Error(messages::kOutOfResources, Reason::TooLarge);
-    // calloc: the pages of a big raster cost nothing until they are written,
-    // so a header that promises more data than the file holds stays cheap.
-    auto* bytes = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(height), stride));
+    // The pages of a big raster cost nothing until they are written, so a
+    // header that promises more data than the file holds stays cheap.
+    auto* bytes = static_cast<std::uint8_t*>(AllocateZeroed(static_cast<std::size_t>(height) * stride));
     if (bytes == nullptr) throw Error(messages::kOutOfResources, Reason::TooLarge);
     memory_ = std::make_shared<PixelMemory>(bytes);
     pixels_ = bytes;
@@ -59,7 +60,7 @@ void TBitmap::Clear() { *this = TBitmap(); }
 
 void TBitmap::MakePrivate() {
     const std::size_t size = stride_ * static_cast<std::size_t>(height_);
-    auto* bytes = static_cast<std::uint8_t*>(std::malloc(size));
+    auto* bytes = static_cast<std::uint8_t*>(AllocateZeroed(size));
     if (bytes == nullptr) throw Error(messages::kOutOfResources, Reason::TooLarge);
     std::memcpy(bytes, pixels_, size);
     memory_ = std::make_shared<PixelMemory>(bytes);
