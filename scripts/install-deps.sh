@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fontconfig
   python3-pil
+  desktop-file-utils lintian
 )
 
 missing=()
