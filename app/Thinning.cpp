@@ -121,8 +121,7 @@ public:
     PositionSet(std::size_t rows, std::size_t stride)
         : stride_(stride),
           words_((rows * stride + 63) / 64),
-          spreadStride_((words_.size() + 63) / 64 / kSpread + 1),
-          summary_(spreadStride_ * kSpread) {}
+          summary_((words_.size() + 63) / 64 * kSpread) {}
 
     void Share(bool shared) { shared_ = shared; }
 
@@ -161,13 +160,11 @@ public:
     }
 
 private:
-    // Second-level word k, laid out so that the words of nearby rows lie in
-    // different cache lines: two threads work a few rows apart.
-    std::uint64_t& Summary(std::size_t k) { return summary_[(k % kSpread) * spreadStride_ + k / kSpread]; }
-    const std::uint64_t& Summary(std::size_t k) const {
-        return summary_[(k % kSpread) * spreadStride_ + k / kSpread];
-    }
-    static constexpr std::size_t kSpread = 8;
+    // Second-level word k, a cache line to itself: two threads work a few
+    // rows apart, and the words of nearby rows would share lines.
+    std::uint64_t& Summary(std::size_t k) { return summary_[k * kSpread]; }
+    const std::uint64_t& Summary(std::size_t k) const { return summary_[k * kSpread]; }
+    static constexpr std::size_t kSpread = 64 / sizeof(std::uint64_t);
 
     std::uint64_t Load(const std::uint64_t& summary) const {
         if (shared_) return std::atomic_ref<const std::uint64_t>(summary).load(std::memory_order_relaxed);
@@ -206,7 +203,6 @@ private:
 
     std::size_t stride_;
     platform::ZeroedArray<std::uint64_t> words_;
-    std::size_t spreadStride_;
     platform::ZeroedArray<std::uint64_t> summary_;  // bit w of word k: words_[64k + w] may be non-zero
     bool shared_ = false;
 };
@@ -235,7 +231,6 @@ public:
           stride_(static_cast<std::size_t>(width) + 2),
           plane_(stride_ * (static_cast<std::size_t>(height) + 2)),
           toDecide_(static_cast<std::size_t>(height) + 2, stride_),
-          marked_(static_cast<std::size_t>(height) + 2, stride_),
           whitened_(static_cast<std::size_t>(height) + 2, stride_),
           store_(store) {
         // The first row taken makes the picture private and 24-bit, before
@@ -248,7 +243,7 @@ public:
 
     int Run(int threads) {
         const bool sideBySide = threads > 1 && SideBySideFits();
-        for (PositionSet* set : {&toDecide_, &marked_, &whitened_}) set->Share(sideBySide);
+        for (PositionSet* set : {&toDecide_, &whitened_}) set->Share(sideBySide);
         PassChain chain(RowCount(), sideBySide ? kThreadLag : 1);
         if (!sideBySide) {
             RunPasses(chain);
@@ -293,16 +288,23 @@ private:
         if (plane_[i] == kBlackState) toDecide_.Add(i);
     }
 
-    bool MarkIfRemovable(std::size_t i) {
+    // A pass's marks not yet whitened: those of the row before the one
+    // being decided, and those of that row.
+    struct Marks {
+        std::vector<std::size_t> above;
+        std::vector<std::size_t> here;
+    };
+
+    bool MarkIfRemovable(std::size_t i, Marks& marks) {
         if (plane_[i] != kBlackState || !removable_[CodeAt(i)]) return false;
         plane_[i] = kMarkedState;
-        marked_.Add(i);
+        marks.here.push_back(i);
         return true;
     }
 
     // The first pass decides every black pixel of the row, in order; marks
     // already in the picture are whitened with the pass's own.
-    bool MarkFirstPassRow(std::size_t r) {
+    bool MarkFirstPassRow(std::size_t r, Marks& marks) {
         bool changed = false;
         std::size_t i = RowStart(r) + 1;
         const std::size_t end = i + static_cast<std::size_t>(width_);
@@ -311,8 +313,8 @@ private:
                 i += 8;
                 continue;
             }
-            if (plane_[i] == kMarkedState) marked_.Add(i);
-            else changed |= MarkIfRemovable(i);
+            if (plane_[i] == kMarkedState) marks.here.push_back(i);
+            else changed |= MarkIfRemovable(i, marks);
             ++i;
         }
         return changed;
@@ -327,17 +329,17 @@ private:
     }
 
     // Later passes decide only the pixels due in the row.
-    bool MarkRow(std::size_t r) {
+    bool MarkRow(std::size_t r, Marks& marks) {
         bool changed = false;
-        toDecide_.DrainRow(r, [&](std::size_t i) { changed |= MarkIfRemovable(i); });
+        toDecide_.DrainRow(r, [&](std::size_t i) { changed |= MarkIfRemovable(i, marks); });
         return changed;
     }
 
-    // Whitens the marks of row r; their black neighbours are decided again
-    // in the next pass.
-    void EraseRow(std::size_t r) {
+    // Whitens marks; their black neighbours are decided again in the next
+    // pass.
+    void Erase(std::vector<std::size_t>& marks) {
         const std::size_t s = stride_;
-        marked_.DrainRow(r, [&](std::size_t i) {
+        for (const std::size_t i : marks) {
             plane_[i] = kWhiteState;
             whitened_.Add(i);
             DecideIfBlack(i - s - 1);
@@ -348,7 +350,8 @@ private:
             DecideIfBlack(i + s - 1);
             DecideIfBlack(i + s);
             DecideIfBlack(i + s + 1);
-        });
+        }
+        marks.clear();
     }
 
     // -----------------------------------------------------------------------
@@ -381,14 +384,15 @@ private:
     // Makes row r of the pass, or decides it and whitens the marks of row
     // r - 1, which no later decision of the pass reads. True if it marked
     // anything (pass 0 counts as marking, so pass 1 follows it).
-    bool AdvanceRow(int pass, std::size_t r) {
+    bool AdvanceRow(int pass, std::size_t r, Marks& marks) {
         if (pass == 0) {
             ConvertRow(r);
             return true;
         }
-        const bool changed = pass == 1 ? MarkFirstPassRow(r) : MarkRow(r);
-        if (r > 1) EraseRow(r - 1);
-        if (r == RowCount()) EraseRow(r);
+        const bool changed = pass == 1 ? MarkFirstPassRow(r, marks) : MarkRow(r, marks);
+        Erase(marks.above);
+        std::swap(marks.above, marks.here);
+        if (r == RowCount()) Erase(marks.above);
         return changed;
     }
 
@@ -400,6 +404,7 @@ private:
         std::atomic<std::size_t> whitened{0}; // rows whitened (pass 0: made)
         std::atomic<bool> changed{false};
         std::atomic<bool> finished{false};
+        Marks marks;  // only for the thread holding the pass
     };
 
     class PassChain {
@@ -516,7 +521,7 @@ private:
         bool advanced = false;
         for (std::size_t turn = 0; turn < kRowsPerTurn && decided < chain.Limit(pass); ++turn) {
             const std::size_t r = ++decided;
-            if (AdvanceRow(pass, r) && !changed) {
+            if (AdvanceRow(pass, r, slot.marks) && !changed) {
                 changed = true;
                 slot.changed.store(true, std::memory_order_release);
             }
@@ -547,7 +552,6 @@ private:
     std::size_t stride_;
     platform::ZeroedArray<std::uint8_t> plane_;
     PositionSet toDecide_;  // pixels whose neighbourhood changed since their last decision
-    PositionSet marked_;    // marks not yet whitened
     PositionSet whitened_;  // every pixel whitened so far
     Cimg& store_;
 };
