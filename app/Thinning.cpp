@@ -88,13 +88,30 @@ bool Removable(NeighbourhoodCode code) {
 namespace {
 
 // One bit per neighbourhood code: 8 KiB, small enough to stay in the cache.
+//
+// The engine reads the neighbours a row at a time, so the table is indexed
+// by a row-ordered code, two bits a neighbour:
+//
+//   bits  0- 5: the row above, left to right     N3 N2 N1
+//   bits  6- 9: left, then right                 N4 .. N0
+//   bits 10-15: the row below, left to right     N5 N6 N7
 class RemovalTable {
 public:
     RemovalTable() {
         for (int code = 0; code < kNeighbourhoodCodes; ++code)
-            if (Removable(static_cast<NeighbourhoodCode>(code))) bits_[code >> 6] |= 1ull << (code & 63);
+            if (Removable(static_cast<NeighbourhoodCode>(code))) {
+                const unsigned index = RowOrdered(static_cast<NeighbourhoodCode>(code));
+                bits_[index >> 6] |= 1ull << (index & 63);
+            }
     }
-    bool operator[](unsigned code) const { return (bits_[code >> 6] >> (code & 63)) & 1; }
+    bool operator[](unsigned index) const { return (bits_[index >> 6] >> (index & 63)) & 1; }
+
+    static unsigned RowOrdered(NeighbourhoodCode code) {
+        constexpr int kSlotOf[8] = {4, 2, 1, 0, 3, 5, 6, 7};  // slot of N_k in the row order
+        unsigned index = 0;
+        for (int k = 0; k < 8; ++k) index |= static_cast<unsigned>(NeighbourState(code, k)) << (2 * kSlotOf[k]);
+        return index;
+    }
 
 private:
     std::uint64_t bits_[kNeighbourhoodCodes / 64] = {};
@@ -229,7 +246,8 @@ public:
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
-          plane_(stride_ * (static_cast<std::size_t>(height) + 2)),
+          // Three spare bytes: a neighbourhood is read four bytes at a time.
+          plane_(stride_ * (static_cast<std::size_t>(height) + 2) + 3),
           toDecide_(static_cast<std::size_t>(height) + 2, stride_),
           whitened_(static_cast<std::size_t>(height) + 2, stride_),
           store_(store) {
@@ -277,11 +295,26 @@ private:
         for (int x = 0; x < width_; ++x) states[x] = stateOf[red[3 * x]];
     }
 
-    NeighbourhoodCode CodeAt(std::size_t i) const {
+    // The row-ordered code of the neighbours of plane position i.
+    unsigned CodeAt(std::size_t i) const {
         const std::uint8_t* p = &plane_[i];
-        const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(stride_);
-        return static_cast<NeighbourhoodCode>(p[1] | p[1 - s] << 2 | p[-s] << 4 | p[-1 - s] << 6 | p[-1] << 8 |
-                                              p[s - 1] << 10 | p[s] << 12 | p[s + 1] << 14);
+        const std::size_t s = stride_;
+        const unsigned above = ThreeStates(p - s - 1);
+        const unsigned sides = Load4(p - 1) & 0x030003;  // left in byte 0, right in byte 2
+        const unsigned below = ThreeStates(p + s - 1);
+        return above | ((sides | sides >> 14) & 0xF) << 6 | below << 10;
+    }
+
+    static unsigned Load4(const std::uint8_t* p) {
+        std::uint32_t four;
+        std::memcpy(&four, p, sizeof four);
+        return four;
+    }
+
+    // Three states from three bytes, two bits each: the multiplication
+    // moves bytes 0, 1 and 2 side by side at bits 12 to 17.
+    static unsigned ThreeStates(const std::uint8_t* p) {
+        return ((Load4(p) & 0x030303) * 0x1041) >> 12 & 0x3F;
     }
 
     void DecideIfBlack(std::size_t i) {
