@@ -598,3 +598,5 @@ int Thin(Cimg& store, int W, int H, int threads) {
     if (width == 0 || height == 0) return 1;
     return Thinner(store, width, height).Run(threads);
 }
+
+int ThinningThreads() { return std::thread::hardware_concurrency() >= 2 ? 2 : 1; }

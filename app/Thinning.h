@@ -17,3 +17,6 @@ inline constexpr std::uint8_t kWhite = 255;
 // With two threads, consecutive passes run side by side, a few rows apart;
 // the result is the same.
 int Thin(Cimg& store, int W, int H, int threads = 1);
+
+// The threads worth giving Thin on this machine: two where it has two cores.
+int ThinningThreads();

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/Binarize.h"
@@ -62,9 +61,7 @@ int Run(const Options& options) {
     if (!store.Is24Bit()) std::fprintf(stderr, "corvanel-thin: %s\n", texts::kNot24Bit);
     if (options.thin) {
         Binarize(store, 128);
-        // The engine uses at most two threads, and only where they pay.
-        const int threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
-        Thin(store, store.Bitmap()->Width(), store.Bitmap()->Height(), threads);
+        Thin(store, store.Bitmap()->Width(), store.Bitmap()->Height(), ThinningThreads());
     }
     try {
         store.Bitmap()->SaveToFile(options.output);
