@@ -1,0 +1,455 @@
+"""Times Corvanel's thinning beside other thinning libraries, and the command
+line over a range of picture sizes. Started by bench/peers/run.sh, which
+installs the libraries and builds the programs this calls.
+
+    peers.py --build DIR --work DIR [--skip-peers] [--skip-scale]
+             [--skip-bench] [--plot FILE.png] [--results FILE.md]
+
+Every peer runs on one thread, on the same binarised picture as our engine,
+and only its thinning call is timed (no file reading, no conversion). Each
+figure is the best of several runs, because other work on the machine only
+ever makes a run slower.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+# The libraries' own thread pools are held to one thread before they load.
+for variable in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(variable, "1")
+
+import numpy as np  # noqa: E402
+
+# The pictures of the comparison: (kind, side).
+PEER_PICTURES = [("line", 2048), ("filled", 2048), ("line", 4096)]
+SCALE_SIDES = [1024, 2048, 4096, 8192, 16384]
+KIND_NAMES = {"line": "line drawing", "filled": "filled shapes"}
+
+# Targets the figures are held to.
+SKELETONIZE_TARGET = {"line": 4.0, "filled": 30.0}
+FLOOR_TARGET = 10.0
+THREADS_TARGET = 1.6
+MEMORY_TARGET = 1.6
+OUTSIDE_TARGET = 1 / 3
+
+
+def say(text=""):
+    print(text, flush=True)
+
+
+def load_text():
+    one, five, _ = os.getloadavg()
+    return f"{one:.2f} (1 min), {five:.2f} (5 min)"
+
+
+def wait_for_quiet(threshold, longest):
+    """Other work on the machine slows every figure: wait a while for it."""
+    if threshold <= 0:
+        return
+    waited = 0
+    while os.getloadavg()[0] >= threshold and waited < longest:
+        if waited == 0:
+            say(f"waiting up to {longest:.0f} s for the load to fall below "
+                f"{threshold} (now {load_text()})")
+        time.sleep(10)
+        waited += 10
+    if os.getloadavg()[0] >= threshold:
+        say(f"measuring anyway at load {load_text()}")
+
+
+# ---------------------------------------------------------------- pictures
+
+def bmp_pixels(path):
+    """The 24-bit BMP file's pixels as a (height, width, 3) array (blue,
+    green, red), mapped from the file rather than read, so counting the
+    black pixels of a gigabyte picture takes little memory."""
+    with open(path, "rb") as f:
+        header = f.read(54)
+    if header[:2] != b"BM":
+        raise ValueError(f"{path}: not a BMP file")
+    offset = int.from_bytes(header[10:14], "little")
+    width = int.from_bytes(header[18:22], "little", signed=True)
+    height = int.from_bytes(header[22:26], "little", signed=True)
+    bits = int.from_bytes(header[28:30], "little")
+    if bits != 24:
+        raise ValueError(f"{path}: {bits} bits per pixel, 24 expected")
+    stride = (3 * width + 3) // 4 * 4
+    rows = np.memmap(path, dtype=np.uint8, mode="r", offset=offset,
+                     shape=(abs(height), stride))
+    pixels = rows[:, :3 * width].reshape(abs(height), width, 3)
+    # Rows are stored bottom up unless the height is negative.
+    return pixels[::-1] if height > 0 else pixels
+
+
+def count_black(path):
+    """Pixels whose red byte is 0, as the engine reads black, in bands of
+    rows so that only one band is in memory at a time."""
+    pixels = bmp_pixels(path)
+    band = max(1, (64 << 20) // max(1, pixels.shape[1] * 3))
+    return sum(int(np.count_nonzero(pixels[y:y + band, :, 2] == 0))
+               for y in range(0, pixels.shape[0], band))
+
+
+def binarised(path):
+    """The figure as a boolean array: black where the blue byte is at or
+    below 128, as the command line binarises."""
+    return np.ascontiguousarray(bmp_pixels(path)[:, :, 0] <= 128)
+
+
+def make_picture(build, kind, side, path):
+    subprocess.run([os.path.join(build, "bench", "corvanel-bench"), "--picture",
+                    kind, str(side), path], check=True)
+
+
+def time_engine(build, path, repeats, save=None):
+    command = [os.path.join(build, "bench", "corvanel-peers-time"), path,
+               "--repeats", str(repeats)]
+    if save:
+        command += ["--save", save]
+    result = subprocess.run(command, check=False, capture_output=True, text=True)
+    if result.returncode not in (0, 1) or not result.stdout.strip():
+        raise RuntimeError(f"corvanel-peers-time failed: {result.stderr.strip()}")
+    figures = json.loads(result.stdout)
+    if not figures["threads_agree"]:
+        say(f"WARNING: one and two threads thin {path} differently")
+    return figures
+
+
+# ------------------------------------------------------------------- peers
+
+def best_of(call, budget, least=2, most=7):
+    """Best time of a call in milliseconds, and the number of runs: at least
+    `least`, then more while the runs so far took under `budget` seconds."""
+    best, runs, spent = float("inf"), 0, 0.0
+    while runs < most and (runs < least or spent < budget):
+        start = time.perf_counter()
+        call()
+        took = time.perf_counter() - start
+        best = min(best, took)
+        spent += took
+        runs += 1
+    return best * 1000, runs
+
+
+def peer_methods():
+    import cv2
+    from skimage.morphology import skeletonize, thin
+
+    cv2.setNumThreads(1)
+    if not hasattr(cv2, "ximgproc"):
+        raise RuntimeError("this OpenCV has no ximgproc module")
+    ximgproc = cv2.ximgproc
+    versions = {"scikit-image": __import__("skimage").__version__,
+                "OpenCV": cv2.__version__}
+    # Each takes the figure as the library wants it, prepared untimed.
+    methods = [
+        ("skimage skeletonize", lambda figure: figure, skeletonize),
+        ("skimage thin", lambda figure: figure, thin),
+        ("OpenCV Zhang-Suen", lambda figure: figure.astype(np.uint8) * 255,
+         lambda image: ximgproc.thinning(
+             image, thinningType=ximgproc.THINNING_ZHANGSUEN)),
+        ("OpenCV Guo-Hall", lambda figure: figure.astype(np.uint8) * 255,
+         lambda image: ximgproc.thinning(
+             image, thinningType=ximgproc.THINNING_GUOHALL)),
+    ]
+    return methods, versions
+
+
+def run_peers(build, work, budget, repeats):
+    methods, versions = peer_methods()
+    say("peers: " + ", ".join(f"{k} {v}" for k, v in versions.items())
+        + f"; load at start {load_text()}")
+    rows = []
+    for kind, side in PEER_PICTURES:
+        path = os.path.join(work, f"{kind}{side}.bmp")
+        make_picture(build, kind, side, path)
+        ours = time_engine(build, path, repeats)
+        row = {"kind": kind, "side": side, "ours": ours, "peers": {}}
+        figure = binarised(path)
+        row["black"] = int(np.count_nonzero(figure))
+        for name, prepare, thin_it in methods:
+            image = prepare(figure)
+            ms, runs = best_of(lambda: thin_it(image), budget)
+            row["peers"][name] = {"ms": ms, "runs": runs}
+            say(f"  {KIND_NAMES[kind]} {side}: {name} {ms:.1f} ms "
+                f"(best of {runs})")
+        say(f"  {KIND_NAMES[kind]} {side}: ours {ours['thin1_ms']:.1f} ms, "
+            f"two threads {ours['thin2_ms']:.1f} ms, floor "
+            f"{ours['floor_ms']:.2f} ms (best of {repeats})")
+        os.remove(path)
+        rows.append(row)
+    return {"rows": rows, "versions": versions, "load_after": load_text()}
+
+
+def met(ok):
+    return "met" if ok else "MISSED"
+
+
+def peers_tables(result):
+    rows = result["rows"]
+    names = list(rows[0]["peers"].keys())
+    lines = ["Milliseconds per picture, one thread, thinning only, best of "
+             "several runs:", "",
+             "| picture | Corvanel | Corvanel, 2 threads | "
+             + " | ".join(n.replace("-", "–") for n in names)
+             + " | read+write sweep (floor) |",
+             "|---|" + "---:|" * (len(names) + 3)]
+    for row in rows:
+        ours = row["ours"]
+        cells = [f"{row['peers'][n]['ms']:.0f}" for n in names]
+        lines.append(f"| {KIND_NAMES[row['kind']]} {row['side']} × {row['side']} "
+                     f"| {ours['thin1_ms']:.1f} | {ours['thin2_ms']:.1f} | "
+                     + " | ".join(cells) + f" | {ours['floor_ms']:.1f} |")
+    lines += ["", "Ratios (targets in brackets):", "",
+              "| picture | skeletonize ÷ Corvanel | Corvanel ÷ floor (≤ 10×) "
+              "| 1 thread ÷ 2 threads |",
+              "|---|---:|---:|---:|"]
+    for row in rows:
+        ours = row["ours"]
+        over_skeletonize = row["peers"]["skimage skeletonize"]["ms"] / ours["thin1_ms"]
+        over_floor = ours["thin1_ms"] / ours["floor_ms"]
+        threads = ours["thin1_ms"] / ours["thin2_ms"]
+        aim = SKELETONIZE_TARGET[row["kind"]]
+        threads_cell = f"{threads:.2f}×"
+        if row["kind"] == "line" and row["side"] == 4096:
+            threads_cell += f" (≥ {THREADS_TARGET}×, {met(threads >= THREADS_TARGET)})"
+        lines.append(
+            f"| {KIND_NAMES[row['kind']]} {row['side']} × {row['side']} "
+            f"| {over_skeletonize:.1f}× (≥ {aim:.0f}×, {met(over_skeletonize >= aim)}) "
+            f"| {over_floor:.1f}× ({met(over_floor <= FLOOR_TARGET)}) "
+            f"| {threads_cell} |")
+    return "\n".join(lines)
+
+
+# ------------------------------------------------------------------- scale
+
+def free_bytes(folder):
+    return shutil.disk_usage(folder).free
+
+
+def whole_process(build, source, target, *options):
+    """Wall time and processor time (user + system) in milliseconds, and
+    peak resident memory in bytes, of one corvanel-thin run."""
+    command = ["/usr/bin/time", "-v",
+               os.path.join(build, "cli", "corvanel-thin"), *options, source, target]
+    start = time.perf_counter()
+    result = subprocess.run(command, capture_output=True, text=True)
+    wall = (time.perf_counter() - start) * 1000
+    if result.returncode != 0:
+        raise RuntimeError(f"corvanel-thin failed: {result.stderr.strip()}")
+    peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
+    cpu = sum(float(re.search(rf"{kind} time \(seconds\): ([\d.]+)", result.stderr).group(1))
+              for kind in ("User", "System"))
+    return wall, cpu * 1000, int(peak.group(1)) * 1024
+
+
+def run_scale(build, work, sides):
+    say(f"scale: load at start {load_text()}")
+    rows = []
+    for side in sides:
+        raster = (3 * side + 3) // 4 * 4 * side
+        # The picture, the command line's output and the timing program's.
+        needed = 3 * (raster + 54) + (1 << 30)
+        if free_bytes(work) < needed:
+            say(f"  {side}: skipped, {needed >> 20} MiB of free disk needed in "
+                f"{work}, {free_bytes(work) >> 20} MiB free")
+            continue
+        source = os.path.join(work, f"scale{side}.bmp")
+        target = os.path.join(work, f"scale{side}-thin.bmp")
+        saved = os.path.join(work, f"scale{side}-engine.bmp")
+        memory_target = ""
+        try:
+            make_picture(build, "line", side, source)
+            black_before = count_black(source)
+            runs = 3 if side <= 4096 else 2
+            wall, cpu, peak = float("inf"), float("inf"), 0
+            for _ in range(runs):
+                ms, cpu_ms, bytes_ = whole_process(build, source, target)
+                wall, cpu, peak = min(wall, ms), min(cpu, cpu_ms), max(peak, bytes_)
+            black_after = count_black(target)
+            # The same with the output in memory: the part of the whole that
+            # is the disk taking the written file (the save waits for it).
+            in_memory = None
+            memory_target = os.path.join("/dev/shm", f"corvanel-peers-{os.getpid()}.bmp")
+            if os.path.isdir("/dev/shm") and free_bytes("/dev/shm") > raster + (256 << 20):
+                in_memory = min(whole_process(build, source, memory_target)[0]
+                                for _ in range(runs))
+            # Loading and saving alone, from the start of the process to its
+            # end, as a check on the part outside thinning.
+            no_thin = min(whole_process(build, source, target, "--no-thin")[0]
+                          for _ in range(runs))
+            engine = time_engine(build, source, runs, save=saved)
+        finally:
+            for path in (source, target, saved, memory_target):
+                if os.path.exists(path):
+                    os.remove(path)
+        if engine["black_after"] != black_after:
+            say(f"WARNING: corvanel-thin left {black_after} black pixels, the "
+                f"engine alone {engine['black_after']}")
+        row = {"side": side, "pixels": side * side, "raster": raster,
+               "black_before": black_before, "removed": black_before - black_after,
+               "wall_ms": wall, "cpu_ms": cpu, "peak": peak, "engine": engine,
+               "in_memory_ms": in_memory, "no_thin_ms": no_thin}
+        rows.append(row)
+        say(f"  {side}: whole {wall:.0f} ms, thinning {engine['thin2_ms']:.0f} ms "
+            f"on two threads, peak {peak / raster:.2f} × raster, "
+            f"{row['removed']} pixels removed")
+    return {"rows": rows, "load_after": load_text()}
+
+
+def scale_table(result):
+    lines = ["corvanel-thin on line drawings, whole process from start to exit, "
+             "best of two or three runs. Thinning is timed alone, on two threads "
+             "as the command line runs it, and the rest of the whole is counted "
+             "as outside thinning. Output to memory: the same with the output "
+             "file on tmpfs, without the wait for the disk. Load + binarise + "
+             "save: those steps timed alone in one process.", "",
+             "| side | pixels | removed | whole process ms | its processor ms "
+             "| output to memory ms | with --no-thin ms | thinning ms "
+             "| outside thinning | load + binarise + save ms "
+             "| thinning ns per (pixel + removed) | peak memory | ÷ raster |",
+             "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for row in result["rows"]:
+        engine = row["engine"]
+        thinning = engine["thin2_ms"]
+        outside = max(0.0, row["wall_ms"] - thinning) / row["wall_ms"]
+        parts = engine["load_ms"] + engine["binarise_ms"] + (engine["save_ms"] or 0)
+        per = thinning * 1e6 / (row["pixels"] + row["removed"])
+        ratio = row["peak"] / row["raster"]
+        in_memory = "-" if row["in_memory_ms"] is None else f"{row['in_memory_ms']:.0f}"
+        lines.append(
+            f"| {row['side']} | {row['pixels']:,} | {row['removed']:,} "
+            f"| {row['wall_ms']:.0f} | {row['cpu_ms']:.0f} "
+            f"| {in_memory} | {row['no_thin_ms']:.0f} "
+            f"| {thinning:.0f} "
+            f"| {100 * outside:.0f} % "
+            f"| {parts:.0f} | {per:.2f} | {row['peak'] / 2**20:.0f} MiB "
+            f"| {ratio:.2f} |")
+    notes = []
+    by_side = {row["side"]: row for row in result["rows"]}
+    if 16384 in by_side:
+        ratio = by_side[16384]["peak"] / by_side[16384]["raster"]
+        notes.append(f"peak memory ÷ raster at 16384: {ratio:.2f} "
+                     f"(< {MEMORY_TARGET}, {met(ratio < MEMORY_TARGET)})")
+    if 4096 in by_side:
+        row = by_side[4096]
+        outside = max(0.0, row["wall_ms"] - row["engine"]["thin2_ms"]) / row["wall_ms"]
+        notes.append(f"time outside thinning at 4096: {100 * outside:.0f} % "
+                     f"(≤ 33 %, {met(outside <= OUTSIDE_TARGET)})")
+    if notes:
+        lines += [""] + notes
+    return "\n".join(lines)
+
+
+def plot_scale(result, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    rows = result["rows"]
+    if len(rows) < 2:
+        say("scale: too few sizes to plot")
+        return
+    pixels = np.array([r["pixels"] for r in rows], dtype=float)
+    work = pixels + np.array([r["removed"] for r in rows], dtype=float)
+    whole = np.array([r["wall_ms"] for r in rows])
+    thin2 = np.array([r["engine"]["thin2_ms"] for r in rows])
+    thin1 = np.array([r["engine"]["thin1_ms"] for r in rows])
+
+    figure, axes = plt.subplots(1, 2, figsize=(9, 3.6), sharey=True)
+    for axis, x, label in ((axes[0], pixels, "pixels"),
+                           (axes[1], work, "pixels + pixels removed")):
+        for y, style, colour, name in ((whole, "o-", "C0", "corvanel-thin, whole process"),
+                                       (thin1, "s-", "C1", "thinning, 1 thread"),
+                                       (thin2, "^-", "C2", "thinning, 2 threads")):
+            axis.loglog(x, y, style, color=colour, label=name)
+        # Linear growth from the smallest picture: a curve that climbs above
+        # its dotted line grows worse than linearly.
+        for y, colour in ((whole, "C0"), (thin1, "C1")):
+            axis.loglog(x, y[0] * x / x[0], ":", color=colour, linewidth=1,
+                        label="linear from the smallest" if colour == "C0" else None)
+        axis.set_xlabel(label)
+        axis.grid(True, which="major", linewidth=0.4)
+        for side, xi, yi in zip((r["side"] for r in rows), x, whole):
+            axis.annotate(f"{side}²", (xi, yi), textcoords="offset points",
+                          xytext=(-8, 6), fontsize=7)
+    axes[0].set_ylabel("milliseconds")
+    axes[0].legend(fontsize=7, loc="upper left")
+    figure.suptitle("Corvanel on line drawings, 1024² to 16384²", fontsize=10)
+    figure.tight_layout()
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    figure.savefig(path, dpi=100)
+    say(f"scale: plot written to {path}")
+
+
+# -------------------------------------------------------------------- main
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="build folder with the programs")
+    parser.add_argument("--work", required=True, help="folder for the pictures")
+    parser.add_argument("--skip-peers", action="store_true")
+    parser.add_argument("--skip-scale", action="store_true")
+    parser.add_argument("--skip-bench", action="store_true",
+                        help="do not run corvanel-bench")
+    parser.add_argument("--scale-sides", default=",".join(map(str, SCALE_SIDES)))
+    parser.add_argument("--budget", type=float, default=20.0,
+                        help="seconds a peer may take for more than two runs")
+    parser.add_argument("--repeats", type=int, default=7,
+                        help="runs of our engine per picture")
+    parser.add_argument("--wait-load", type=float, default=0.5,
+                        help="wait for the 1-minute load to fall below this")
+    parser.add_argument("--wait-longest", type=float, default=300,
+                        help="seconds to wait for it at most")
+    parser.add_argument("--plot", help="where to write the scale plot")
+    parser.add_argument("--results", help="where to write the tables (Markdown)")
+    args = parser.parse_args()
+
+    os.makedirs(args.work, exist_ok=True)
+    sections = [f"Machine: {os.cpu_count()} cores; load when measuring started: "]
+    wait_for_quiet(args.wait_load, args.wait_longest)
+    sections[0] += load_text()
+
+    if not args.skip_peers:
+        result = run_peers(args.build, args.work, args.budget, args.repeats)
+        sections += [peers_tables(result),
+                     f"(load when the peers were done: {result['load_after']})"]
+        say()
+        say(sections[-2])
+
+    if not args.skip_bench:
+        wait_for_quiet(args.wait_load, args.wait_longest / 2)
+        say(f"\ncorvanel-bench (load {load_text()}):")
+        bench = subprocess.run([os.path.join(args.build, "bench", "corvanel-bench")],
+                               capture_output=True, text=True)
+        say(bench.stdout.rstrip())
+        if bench.returncode != 0:
+            say(f"corvanel-bench exited with {bench.returncode}: {bench.stderr.strip()}")
+        sections += ["corvanel-bench:", "```\n" + bench.stdout.rstrip() + "\n```"]
+
+    if not args.skip_scale:
+        wait_for_quiet(args.wait_load, args.wait_longest / 2)
+        sides = [int(s) for s in args.scale_sides.split(",") if s]
+        result = run_scale(args.build, args.work, sides)
+        sections += [scale_table(result),
+                     f"(load when the scale run was done: {result['load_after']})"]
+        say()
+        say(sections[-2])
+        if args.plot:
+            plot_scale(result, args.plot)
+
+    if args.results:
+        with open(args.results, "w") as f:
+            f.write("\n\n".join(sections) + "\n")
+        say(f"\ntables written to {args.results}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Times Corvanel's thinning beside scikit-image and OpenCV on the bench
+# pictures, runs corvanel-bench, and runs corvanel-thin on line drawings from
+# 1024 to 16384 pixels a side, plotting the times to docs/scale.png.
+#
+#   bash bench/peers/run.sh [options of bench/peers/peers.py]
+#
+# e.g. --skip-scale, --skip-peers, --skip-bench, --scale-sides 1024,2048,
+# --wait-load 0 (do not wait for a quiet machine), --budget SECONDS.
+#
+# Environment: CORVANEL_PEERS_BUILD (build folder to use), CORVANEL_PEERS_WORK
+# (folder for the generated pictures, each removed once measured; about
+# 2.5 GB of free disk is needed for the 16384 picture).
+#
+# The libraries compared against are installed here, only for this bench:
+# the project itself never needs them.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+python=/usr/bin/python3
+
+bench_packages=(python3-skimage python3-opencv libopencv-contrib-dev python3-matplotlib)
+missing=()
+for package in "${bench_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
+  echo "Installing for the bench: ${missing[*]}"
+  "${as_root[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"
+fi
+
+# A fresh clone builds the project the usual way. Where build/ exists, others
+# may be using it, so the programs are built apart in build-peers/; either way
+# the build is brought up to date, so a rerun times the engine as it is now.
+targets=(corvanel-bench corvanel-thin corvanel-peers-time)
+if [ -n "${CORVANEL_PEERS_BUILD:-}" ]; then
+  build=$CORVANEL_PEERS_BUILD
+  [ -f "$build/CMakeCache.txt" ] ||
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_WINDOW=OFF
+  cmake --build "$build" -j2 --target "${targets[@]}"
+elif [ ! -d build ]; then
+  bash scripts/install-deps.sh
+  build=build
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build -j2
+else
+  build=build-peers
+  [ -f "$build/CMakeCache.txt" ] ||
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_WINDOW=OFF
+  cmake --build "$build" -j2 --target "${targets[@]}"
+fi
+
+if [ -n "${CORVANEL_PEERS_WORK:-}" ]; then
+  # A folder given is left in place; peers.py removes each picture it made.
+  work=$CORVANEL_PEERS_WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/corvanel-peers.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
+df -h "$work" | tail -1 | awk '{print "free disk for the pictures: " $4 " in " $6}'
+
+"$python" bench/peers/peers.py --build "$build" --work "$work" \
+  --plot docs/scale.png --results "$build/peers-results.md" "$@"
