@@ -9,7 +9,7 @@
 #
 # Needs dpkg-deb, desktop-file-validate (desktop-file-utils) and lintian.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 build=$(realpath "${1:-build}")
 scratch=$(mktemp -d /tmp/corvanel-package.XXXXXX)
@@ -108,9 +108,9 @@ white='\xff\xff\xff' black='\x00\x00\x00' pad='\x00'
   printf 'BM\x86\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00'
   printf '\x28\x00\x00\x00\x05\x00\x00\x00\x05\x00\x00\x00\x01\x00\x18\x00'
   printf '\x00\x00\x00\x00\x50\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
-  printf "$white$white$white$white$white$pad"
-  for _ in 1 2 3; do printf "$white$black$black$black$white$pad"; done
-  printf "$white$white$white$white$white$pad"
+  printf %b "$white$white$white$white$white$pad"
+  for _ in 1 2 3; do printf %b "$white$black$black$black$white$pad"; done
+  printf %b "$white$white$white$white$white$pad"
 } >"$scratch/square.bmp"
 if "$thin" "$scratch/square.bmp" "$scratch/thin.bmp" &&
   "$build/cli/corvanel-thin" "$scratch/square.bmp" "$scratch/thin-build.bmp"; then
