@@ -310,11 +310,11 @@ def scale_table(result):
              "as outside thinning. Output to memory: the same with the output "
              "file on tmpfs, without the wait for the disk. Load + binarise + "
              "save: those steps timed alone in one process.", "",
-             "| side | pixels | removed | whole process ms | its processor ms "
+             "| side | pixels | black | passes | removed | whole process ms | its processor ms "
              "| output to memory ms | with --no-thin ms | thinning ms "
              "| outside thinning | load + binarise + save ms "
              "| thinning ns per (pixel + removed) | peak memory | ÷ raster |",
-             "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+             "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for row in result["rows"]:
         engine = row["engine"]
         thinning = engine["thin2_ms"]
@@ -324,7 +324,9 @@ def scale_table(result):
         ratio = row["peak"] / row["raster"]
         in_memory = "-" if row["in_memory_ms"] is None else f"{row['in_memory_ms']:.0f}"
         lines.append(
-            f"| {row['side']} | {row['pixels']:,} | {row['removed']:,} "
+            f"| {row['side']} | {row['pixels']:,} "
+            f"| {100 * row['black_before'] / row['pixels']:.0f} % | {engine['passes']} "
+            f"| {row['removed']:,} "
             f"| {row['wall_ms']:.0f} | {row['cpu_ms']:.0f} "
             f"| {in_memory} | {row['no_thin_ms']:.0f} "
             f"| {thinning:.0f} "
@@ -373,7 +375,7 @@ def plot_scale(result, path):
         # its dotted line grows worse than linearly.
         for y, colour in ((whole, "C0"), (thin1, "C1")):
             axis.loglog(x, y[0] * x / x[0], ":", color=colour, linewidth=1,
-                        label="linear from the smallest" if colour == "C0" else None)
+                        label="dotted: linear from the smallest" if colour == "C0" else None)
         axis.set_xlabel(label)
         axis.grid(True, which="major", linewidth=0.4)
         for side, xi, yi in zip((r["side"] for r in rows), x, whole):
