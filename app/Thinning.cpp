@@ -246,8 +246,8 @@ public:
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
-          // Three spare bytes: a neighbourhood is read four bytes at a time.
-          plane_(stride_ * (static_cast<std::size_t>(height) + 2) + 3),
+          // Spare bytes at the end: states are read up to eight at a time.
+          plane_(stride_ * (static_cast<std::size_t>(height) + 2) + 16),
           toDecide_(static_cast<std::size_t>(height) + 2, stride_),
           whitened_(static_cast<std::size_t>(height) + 2, stride_),
           store_(store) {
@@ -335,31 +335,40 @@ private:
         return true;
     }
 
-    // The first pass decides every black pixel of the row, in order; marks
-    // already in the picture are whitened with the pass's own.
+    // The first pass decides the black pixels of the row that have a white
+    // edge neighbour (no other can be removed), in order; marks already in
+    // the picture are whitened with the pass's own. Eight pixels at a time.
     bool MarkFirstPassRow(std::size_t r, Marks& marks) {
         bool changed = false;
-        std::size_t i = RowStart(r) + 1;
-        const std::size_t end = i + static_cast<std::size_t>(width_);
-        while (i < end) {
-            if (i + 8 <= end && !HoldsBlackOrMarked(&plane_[i])) {
-                i += 8;
-                continue;
+        const std::size_t s = stride_;
+        const std::size_t begin = RowStart(r) + 1, end = begin + static_cast<std::size_t>(width_);
+        for (std::size_t group = begin; group < end; group += 8) {
+            const std::uint8_t* p = &plane_[group];
+            const std::uint64_t whiteAround =
+                Whites(Load8(p - 1)) | Whites(Load8(p + 1)) | Whites(Load8(p - s)) | Whites(Load8(p + s));
+            const std::uint64_t here = Load8(p);
+            std::uint64_t due = (Blacks(here) & whiteAround) | Marked(here);
+            if (end - group < 8) due &= (1ull << (8 * (end - group))) - 1;
+            for (; due != 0; due &= due - 1) {
+                const std::size_t i = group + static_cast<std::size_t>(std::countr_zero(due)) / 8;
+                if (plane_[i] == kMarkedState) marks.here.push_back(i);
+                else changed |= MarkIfRemovable(i, marks);
             }
-            if (plane_[i] == kMarkedState) marks.here.push_back(i);
-            else changed |= MarkIfRemovable(i, marks);
-            ++i;
         }
         return changed;
     }
 
-    // Whether any of eight states is black (1) or marked (2): those are the
-    // states with exactly one of their two bits set.
-    static bool HoldsBlackOrMarked(const std::uint8_t* states) {
+    // Eight states side by side; each test leaves bit 0 of a byte set where
+    // the state is the one asked for. States are 0 to 3, two bits each.
+    static std::uint64_t Load8(const std::uint8_t* p) {
         std::uint64_t eight;
-        std::memcpy(&eight, states, sizeof eight);
-        return ((eight ^ (eight >> 1)) & 0x0101010101010101ull) != 0;
+        std::memcpy(&eight, p, sizeof eight);
+        return eight;
     }
+    static constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+    static std::uint64_t Whites(std::uint64_t states) { return ~(states | states >> 1) & kLowBits; }
+    static std::uint64_t Blacks(std::uint64_t states) { return states & ~(states >> 1) & kLowBits; }
+    static std::uint64_t Marked(std::uint64_t states) { return states >> 1 & ~states & kLowBits; }
 
     // Later passes decide only the pixels due in the row.
     bool MarkRow(std::size_t r, Marks& marks) {
