@@ -44,5 +44,5 @@ for harness in bmp jpeg cimg; do
     tail -n 60 "$log"
     exit 1
   fi
-  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' "$log" || true
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$log" || true
 done
