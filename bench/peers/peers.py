@@ -161,29 +161,44 @@ def peer_methods():
     return methods, versions
 
 
-def run_peers(build, work, budget, repeats):
+def run_peers(build, work, budget, repeats, quiet):
+    """The figures the targets name (ours, skeletonize, the floor) are taken
+    first and quickly, while the machine is as quiet as it was waited for;
+    the slow peers follow."""
     methods, versions = peer_methods()
     say("peers: " + ", ".join(f"{k} {v}" for k, v in versions.items())
         + f"; load at start {load_text()}")
-    rows = []
+    rows, paths = [], []
     for kind, side in PEER_PICTURES:
         path = os.path.join(work, f"{kind}{side}.bmp")
         make_picture(build, kind, side, path)
-        ours = time_engine(build, path, repeats)
-        row = {"kind": kind, "side": side, "ours": ours, "peers": {}}
-        figure = binarised(path)
-        row["black"] = int(np.count_nonzero(figure))
-        for name, prepare, thin_it in methods:
-            image = prepare(figure)
-            ms, runs = best_of(lambda: thin_it(image), budget)
-            row["peers"][name] = {"ms": ms, "runs": runs}
-            say(f"  {KIND_NAMES[kind]} {side}: {name} {ms:.1f} ms "
-                f"(best of {runs})")
-        say(f"  {KIND_NAMES[kind]} {side}: ours {ours['thin1_ms']:.1f} ms, "
-            f"two threads {ours['thin2_ms']:.1f} ms, floor "
-            f"{ours['floor_ms']:.2f} ms (best of {repeats})")
-        os.remove(path)
-        rows.append(row)
+        paths.append(path)
+        rows.append({"kind": kind, "side": side, "peers": {}})
+    try:
+        for first in (True, False):
+            if not first:
+                quiet()
+                say(f"  the other peers, load {load_text()}")
+            for row, path in zip(rows, paths):
+                name_of = f"  {KIND_NAMES[row['kind']]} {row['side']}:"
+                figure = binarised(path)
+                if first:
+                    row["ours"] = ours = time_engine(build, path, repeats)
+                    say(f"{name_of} ours {ours['thin1_ms']:.1f} ms, two threads "
+                        f"{ours['thin2_ms']:.1f} ms, floor {ours['floor_ms']:.2f} ms "
+                        f"(best of {repeats})")
+                for name, prepare, thin_it in methods:
+                    if (name == "skimage skeletonize") != first:
+                        continue
+                    image = prepare(figure)
+                    ms, runs = best_of(lambda: thin_it(image), budget)
+                    row["peers"][name] = {"ms": ms, "runs": runs}
+                    say(f"{name_of} {name} {ms:.1f} ms (best of {runs})")
+    finally:
+        for path in paths:
+            os.remove(path)
+    for row in rows:
+        row["peers"] = {name: row["peers"][name] for name, _, _ in methods}
     return {"rows": rows, "versions": versions, "load_after": load_text()}
 
 
@@ -233,9 +248,17 @@ def free_bytes(folder):
     return shutil.disk_usage(folder).free
 
 
+def reports_timings(build):
+    """Whether corvanel-thin can say how long its thinning took."""
+    help_text = subprocess.run([os.path.join(build, "cli", "corvanel-thin"), "--help"],
+                               capture_output=True, text=True).stdout
+    return "--timings" in help_text
+
+
 def whole_process(build, source, target, *options):
-    """Wall time and processor time (user + system) in milliseconds, and
-    peak resident memory in bytes, of one corvanel-thin run."""
+    """Wall time and processor time (user + system) in milliseconds, peak
+    resident memory in bytes, and the thinning time the program reported
+    (None where it reports none), of one corvanel-thin run."""
     command = ["/usr/bin/time", "-v",
                os.path.join(build, "cli", "corvanel-thin"), *options, source, target]
     start = time.perf_counter()
@@ -246,11 +269,19 @@ def whole_process(build, source, target, *options):
     peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
     cpu = sum(float(re.search(rf"{kind} time \(seconds\): ([\d.]+)", result.stderr).group(1))
               for kind in ("User", "System"))
-    return wall, cpu * 1000, int(peak.group(1)) * 1024
+    thinning = None
+    if "--timings" in options:
+        said = re.search(r"^\s*thin(?:ning)?\b[^\d\n]*([\d.]+)\s*ms", result.stderr
+                         + result.stdout, re.MULTILINE | re.IGNORECASE)
+        thinning = float(said.group(1)) if said else None
+    return wall, cpu * 1000, int(peak.group(1)) * 1024, thinning
 
 
 def run_scale(build, work, sides):
     say(f"scale: load at start {load_text()}")
+    # Where the program times its own thinning, the part outside thinning
+    # comes from one run; otherwise the thinning is timed apart and taken off.
+    timing_option = ("--timings",) if reports_timings(build) else ()
     rows = []
     for side in sides:
         raster = (3 * side + 3) // 4 * 4 * side
@@ -268,10 +299,13 @@ def run_scale(build, work, sides):
             make_picture(build, "line", side, source)
             black_before = count_black(source)
             runs = 3 if side <= 4096 else 2
-            wall, cpu, peak = float("inf"), float("inf"), 0
+            wall, cpu, peak, reported = float("inf"), float("inf"), 0, None
             for _ in range(runs):
-                ms, cpu_ms, bytes_ = whole_process(build, source, target)
-                wall, cpu, peak = min(wall, ms), min(cpu, cpu_ms), max(peak, bytes_)
+                ms, cpu_ms, bytes_, thinning = whole_process(build, source, target,
+                                                             *timing_option)
+                if ms < wall:
+                    wall, reported = ms, thinning
+                cpu, peak = min(cpu, cpu_ms), max(peak, bytes_)
             black_after = count_black(target)
             # The same with the output in memory: the part of the whole that
             # is the disk taking the written file (the save waits for it).
@@ -295,21 +329,42 @@ def run_scale(build, work, sides):
         row = {"side": side, "pixels": side * side, "raster": raster,
                "black_before": black_before, "removed": black_before - black_after,
                "wall_ms": wall, "cpu_ms": cpu, "peak": peak, "engine": engine,
-               "in_memory_ms": in_memory, "no_thin_ms": no_thin}
+               "in_memory_ms": in_memory, "no_thin_ms": no_thin,
+               "reported_thin_ms": reported}
         rows.append(row)
-        say(f"  {side}: whole {wall:.0f} ms, thinning {engine['thin2_ms']:.0f} ms "
-            f"on two threads, peak {peak / raster:.2f} × raster, "
+        say(f"  {side}: whole {wall:.0f} ms, thinning {thinning_in_whole(row):.0f} ms "
+            f"in it, peak {peak / raster:.2f} × raster, "
             f"{row['removed']} pixels removed")
     return {"rows": rows, "load_after": load_text()}
 
 
+def thinning_in_whole(row):
+    """Thinning's part of the whole process in milliseconds, as the program
+    reported it, or else as timed apart on two threads (as it runs there)."""
+    if row["reported_thin_ms"] is not None:
+        return row["reported_thin_ms"]
+    return row["engine"]["thin2_ms"]
+
+
+def outside_share(row):
+    """The share of the whole process spent outside thinning; None where the
+    thinning timed apart took longer than the whole, which only happens when
+    other work on the machine slowed one and not the other."""
+    outside = row["wall_ms"] - thinning_in_whole(row)
+    return outside / row["wall_ms"] if outside >= 0 else None
+
+
+def share_text(share):
+    return "noisy" if share is None else f"{100 * share:.0f} %"
+
+
 def scale_table(result):
     lines = ["corvanel-thin on line drawings, whole process from start to exit, "
-             "best of two or three runs. Thinning is timed alone, on two threads "
-             "as the command line runs it, and the rest of the whole is counted "
-             "as outside thinning. Output to memory: the same with the output "
-             "file on tmpfs, without the wait for the disk. Load + binarise + "
-             "save: those steps timed alone in one process.", "",
+             "best of two or three runs. Thinning: as corvanel-thin reported it, "
+             "or timed apart on two threads as the command line runs it; the "
+             "rest of the whole is outside thinning. Output to memory: the whole "
+             "with the output file on tmpfs, without the wait for the disk. "
+             "Load + binarise + save: those steps timed apart.", "",
              "| side | pixels | black | passes | removed | whole process ms | its processor ms "
              "| output to memory ms | with --no-thin ms | thinning ms "
              "| outside thinning | load + binarise + save ms "
@@ -317,8 +372,7 @@ def scale_table(result):
              "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for row in result["rows"]:
         engine = row["engine"]
-        thinning = engine["thin2_ms"]
-        outside = max(0.0, row["wall_ms"] - thinning) / row["wall_ms"]
+        thinning = thinning_in_whole(row)
         parts = engine["load_ms"] + engine["binarise_ms"] + (engine["save_ms"] or 0)
         per = thinning * 1e6 / (row["pixels"] + row["removed"])
         ratio = row["peak"] / row["raster"]
@@ -330,7 +384,7 @@ def scale_table(result):
             f"| {row['wall_ms']:.0f} | {row['cpu_ms']:.0f} "
             f"| {in_memory} | {row['no_thin_ms']:.0f} "
             f"| {thinning:.0f} "
-            f"| {100 * outside:.0f} % "
+            f"| {share_text(outside_share(row))} "
             f"| {parts:.0f} | {per:.2f} | {row['peak'] / 2**20:.0f} MiB "
             f"| {ratio:.2f} |")
     notes = []
@@ -340,10 +394,10 @@ def scale_table(result):
         notes.append(f"peak memory ÷ raster at 16384: {ratio:.2f} "
                      f"(< {MEMORY_TARGET}, {met(ratio < MEMORY_TARGET)})")
     if 4096 in by_side:
-        row = by_side[4096]
-        outside = max(0.0, row["wall_ms"] - row["engine"]["thin2_ms"]) / row["wall_ms"]
-        notes.append(f"time outside thinning at 4096: {100 * outside:.0f} % "
-                     f"(≤ 33 %, {met(outside <= OUTSIDE_TARGET)})")
+        share = outside_share(by_side[4096])
+        verdict = "rerun" if share is None else met(share <= OUTSIDE_TARGET)
+        notes.append(f"time outside thinning at 4096: {share_text(share)} "
+                     f"(≤ 33 %, {verdict})")
     if notes:
         lines += [""] + notes
     return "\n".join(lines)
@@ -419,7 +473,8 @@ def main():
     sections[0] += load_text()
 
     if not args.skip_peers:
-        result = run_peers(args.build, args.work, args.budget, args.repeats)
+        result = run_peers(args.build, args.work, args.budget, args.repeats,
+                           lambda: wait_for_quiet(args.wait_load, args.wait_longest / 2))
         sections += [peers_tables(result),
                      f"(load when the peers were done: {result['load_after']})"]
         say()

@@ -118,15 +118,18 @@ int main(int argc, char** argv) {
                     save.Add(start);
                 }
 
-                // The same sweep corvanel-bench calls the floor: read and
-                // write every byte of the raster once, in row order.
+                // The floor as corvanel-bench takes it: five sweeps in a row,
+                // each reading and writing every byte of the raster once.
                 if (threads == 2) {
-                    start = Clock::now();
-                    for (int y = 0; y < h; ++y) {
-                        std::uint8_t* row = store.Row(y);
-                        for (int i = 0; i < 3 * w; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+                    for (int sweep = 0; sweep < 5; ++sweep) {
+                        start = Clock::now();
+                        for (int y = 0; y < h; ++y) {
+                            std::uint8_t* row = store.Row(y);
+                            for (int i = 0; i < 3 * w; ++i)
+                                row[i] = static_cast<std::uint8_t>(~row[i]);
+                        }
+                        floor.Add(start);
                     }
-                    floor.Add(start);
                 }
             }
         }
