@@ -167,6 +167,28 @@ public:
         });
     }
 
+    // The first row from firstRow to lastRow that has a member; lastRow + 1
+    // if none has.
+    std::size_t FirstRowWithMembers(std::size_t firstRow, std::size_t lastRow) const {
+        const std::size_t begin = firstRow * stride_, end = (lastRow + 1) * stride_;
+        for (std::size_t w = begin >> 6; w * 64 < end;) {
+            const std::uint64_t due = Load(Summary(w >> 6)) & (~0ull << (w & 63));
+            if (due == 0) {
+                w = (w | 63) + 1;
+                continue;
+            }
+            w = (w & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(due));
+            std::uint64_t bits = words_[w];
+            if (w == begin >> 6) bits &= ~0ull << (begin & 63);
+            if (bits != 0) {
+                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                return i < end ? i / stride_ : lastRow + 1;
+            }
+            ++w;
+        }
+        return lastRow + 1;
+    }
+
     // Calls visit(i) for every member of the row, leaving the set as it is.
     template <typename Visit>
     void ForEachInRow(std::size_t row, Visit visit) const {
@@ -561,7 +583,22 @@ private:
         std::size_t decided = slot.decided.load(std::memory_order_relaxed);
         bool changed = slot.changed.load(std::memory_order_relaxed);
         bool advanced = false;
-        for (std::size_t turn = 0; turn < kRowsPerTurn && decided < chain.Limit(pass); ++turn) {
+        for (std::size_t turn = 0; turn < kRowsPerTurn; ++turn) {
+            const std::size_t limit = chain.Limit(pass);
+            if (decided >= limit) break;
+            // With no marks waiting, rows with nothing due are passed over
+            // at once: up to the limit, no more can come due in this pass.
+            if (pass >= 2 && slot.marks.above.empty()) {
+                const std::size_t next = toDecide_.FirstRowWithMembers(decided + 1, limit);
+                if (next > limit) {
+                    decided = limit;
+                    slot.decided.store(decided, std::memory_order_relaxed);
+                    slot.whitened.store(decided, std::memory_order_release);
+                    advanced = true;
+                    break;
+                }
+                decided = next - 1;
+            }
             const std::size_t r = ++decided;
             if (AdvanceRow(pass, r, slot.marks) && !changed) {
                 changed = true;
