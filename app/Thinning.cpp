@@ -178,6 +178,7 @@ public:
                 continue;
             }
             w = (w & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(due));
+            if (w * 64 >= end) break;  // past the last row, maybe another thread's
             std::uint64_t bits = words_[w];
             if (w == begin >> 6) bits &= ~0ull << (begin & 63);
             if (bits != 0) {
