@@ -1,5 +1,6 @@
 // corvanel-thin: the window's Open, Thin and Save without a window.
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -15,13 +16,14 @@ namespace {
 enum ExitStatus { kSuccess = 0, kCannotLoad = 1, kUsage = 2, kCannotSave = 3 };
 
 const char kUsageText[] =
-    "usage: corvanel-thin [--no-thin] INPUT OUTPUT.bmp\n"
+    "usage: corvanel-thin [--no-thin] [--timings] INPUT OUTPUT.bmp\n"
     "\n"
     "Loads INPUT (.bmp or .jpg, by its extension), makes it black and white at\n"
     "threshold 128 on the blue byte, thins every black figure to lines one pixel\n"
     "wide, and writes the result to OUTPUT as a BMP file.\n"
     "\n"
     "  --no-thin   load and write back unchanged\n"
+    "  --timings   print how long each step took on standard error\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -30,6 +32,7 @@ const char kUsageText[] =
 
 struct Options {
     bool thin = true;
+    bool timings = false;
     std::string input;
     std::string output;
 };
@@ -40,6 +43,8 @@ bool Parse(const std::vector<std::string>& args, Options& options) {
     for (const auto& arg : args) {
         if (arg == "--no-thin")
             options.thin = false;
+        else if (arg == "--timings")
+            options.timings = true;
         else if (arg.size() > 1 && arg[0] == '-')
             return false;
         else
@@ -51,17 +56,39 @@ bool Parse(const std::vector<std::string>& args, Options& options) {
     return true;
 }
 
+// Prints the time each step took, when asked to.
+class StepClock {
+public:
+    explicit StepClock(bool on) : on_(on) {}
+
+    void Done(const char* step, const std::string& detail = {}) {
+        const auto now = std::chrono::steady_clock::now();
+        if (on_)
+            std::fprintf(stderr, "%-9s %9.1f ms%s\n", step,
+                         std::chrono::duration<double, std::milli>(now - start_).count(), detail.c_str());
+        start_ = now;
+    }
+
+private:
+    bool on_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 int Run(const Options& options) {
+    StepClock clock(options.timings);
     Cimg store;
     if (!store.Load(options.input)) {
         std::fprintf(stderr, "corvanel-thin: cannot load %s: not a readable .bmp or .jpg picture\n",
                      options.input.c_str());
         return kCannotLoad;
     }
+    clock.Done("load");
     if (!store.Is24Bit()) std::fprintf(stderr, "corvanel-thin: %s\n", texts::kNot24Bit);
     if (options.thin) {
         Binarize(store, 128);
-        Thin(store, store.Bitmap()->Width(), store.Bitmap()->Height(), ThinningThreads());
+        clock.Done("binarise");
+        const int passes = Thin(store, store.Bitmap()->Width(), store.Bitmap()->Height(), ThinningThreads());
+        clock.Done("thinning", " (" + std::to_string(passes) + " passes)");
     }
     try {
         store.Bitmap()->SaveToFile(options.output);
@@ -69,6 +96,7 @@ int Run(const Options& options) {
         std::fprintf(stderr, "corvanel-thin: %s\n", e.what());
         return kCannotSave;
     }
+    clock.Done("save");
     return kSuccess;
 }
 

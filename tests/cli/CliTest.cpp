@@ -78,6 +78,15 @@ TEST_F(CorvanelThin, ThinsAPictureIntoTheOutputFile) {
               (std::vector<std::string>{".....", ".....", "..#..", ".....", "....."}));
 }
 
+TEST_F(CorvanelThin, TimingsNameEachStepAndThePasses) {
+    const Outcome outcome =
+        RunThin(dir, "--timings " + Quote(dir.File("square.bmp")) + " " + Quote(dir.File("out.bmp")));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    for (const char* line : {"load ", "binarise ", "thinning ", "save "})
+        EXPECT_NE(outcome.err.find(line), std::string::npos) << line << " in " << outcome.err;
+    EXPECT_NE(outcome.err.find("(2 passes)"), std::string::npos) << outcome.err;
+}
+
 TEST_F(CorvanelThin, NoThinWritesThePictureBackAsLoaded) {
     const Outcome outcome =
         RunThin(dir, "--no-thin " + Quote(dir.File("square.bmp")) + " " + Quote(dir.File("out.bmp")));
