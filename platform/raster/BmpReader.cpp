@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,26 @@ public:
 
     bool ReadExactly(std::uint8_t* out, std::size_t count) { return Read(out, count) == count; }
 
+    // Reads blocks of count bytes one after another into the places given,
+    // straight from the file into each place once the buffer is used up.
+    // Returns how many blocks were filled; the next one may be partly read.
+    std::size_t ReadBlocks(std::uint8_t* const* places, std::size_t blocks, std::size_t count) {
+        std::size_t filled = 0;
+        while (filled < blocks && begin_ != end_) {
+            if (Read(places[filled], count) < count) return filled;
+            ++filled;
+        }
+        while (filled < blocks) {
+            std::array<iovec, kBlocksPerCall> pieces;
+            const std::size_t batch = std::min(blocks - filled, pieces.size());
+            for (std::size_t k = 0; k < batch; ++k) pieces[k] = {places[filled + k], count};
+            const std::size_t done = ReadScattered(pieces.data(), batch, batch * count);
+            filled += done / count;
+            if (done < batch * count) return filled;
+        }
+        return filled;
+    }
+
     bool ReadByte(std::uint8_t& out) {
         if (begin_ == end_ && !Refill()) return false;
         out = buffer_[begin_++];
@@ -74,6 +95,7 @@ public:
 
 private:
     static constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+    static constexpr std::size_t kBlocksPerCall = 256;  // well under IOV_MAX
 
     [[noreturn]] void CannotOpen() const {
         throw Error(messages::CannotOpenFile(fileName_), Reason::CannotOpen);
@@ -113,6 +135,31 @@ private:
             if (n == 0) break;
             done += static_cast<std::size_t>(n);
         }
+        return done;
+    }
+
+    // Like ReadFromFile, into scattered places.
+    std::size_t ReadScattered(iovec* pieces, std::size_t count, std::size_t bytes) {
+        std::size_t done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::readv(fd_, pieces, static_cast<int>(count));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) CannotOpen();
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+            // Move past what was read, for a read that stopped short.
+            for (auto left = static_cast<std::size_t>(n); left > 0;) {
+                const std::size_t take = std::min(left, pieces->iov_len);
+                pieces->iov_base = static_cast<std::uint8_t*>(pieces->iov_base) + take;
+                pieces->iov_len -= take;
+                left -= take;
+                if (pieces->iov_len == 0) {
+                    ++pieces;
+                    --count;
+                }
+            }
+        }
+        position_ += done;
         return done;
     }
 
@@ -304,12 +351,17 @@ TPixelFormat FormatOf(const InfoHeader& h) {
 }
 
 // Uncompressed rows have the raster's own layout. What the file lacks stays 0.
+// The rows go straight from the file into place, many to a call.
 void ReadRows(InputFile& file, TBitmap& bitmap, bool topDown) {
     const int height = bitmap.Height();
-    const std::size_t stride = bitmap.RowBytes();
-    for (int i = 0; i < height; ++i) {
-        const int y = topDown ? i : height - 1 - i;
-        if (file.Read(bitmap.ScanLine(y), stride) < stride) return;
+    std::array<std::uint8_t*, 256> places;
+    for (int first = 0; first < height; first += static_cast<int>(places.size())) {
+        const auto batch = static_cast<std::size_t>(std::min<int>(height - first, places.size()));
+        for (std::size_t k = 0; k < batch; ++k) {
+            const int i = first + static_cast<int>(k);
+            places[k] = bitmap.ScanLine(topDown ? i : height - 1 - i);
+        }
+        if (file.ReadBlocks(places.data(), batch, bitmap.RowBytes()) < batch) return;
     }
 }
 
