@@ -244,21 +244,24 @@ def peers_tables(result):
 
 # ------------------------------------------------------------------- scale
 
+STEPS = ("load", "binarise", "thinning", "save")
+
+
 def free_bytes(folder):
     return shutil.disk_usage(folder).free
 
 
 def reports_timings(build):
-    """Whether corvanel-thin can say how long its thinning took."""
+    """Whether corvanel-thin can say how long each of its steps took."""
     help_text = subprocess.run([os.path.join(build, "cli", "corvanel-thin"), "--help"],
                                capture_output=True, text=True).stdout
     return "--timings" in help_text
 
 
 def whole_process(build, source, target, *options):
-    """Wall time and processor time (user + system) in milliseconds, peak
-    resident memory in bytes, and the thinning time the program reported
-    (None where it reports none), of one corvanel-thin run."""
+    """One corvanel-thin run: wall and processor (user + system) time in
+    milliseconds, peak resident memory in bytes, and the milliseconds of
+    each step as the program reported them with --timings (else empty)."""
     command = ["/usr/bin/time", "-v",
                os.path.join(build, "cli", "corvanel-thin"), *options, source, target]
     start = time.perf_counter()
@@ -269,19 +272,27 @@ def whole_process(build, source, target, *options):
     peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
     cpu = sum(float(re.search(rf"{kind} time \(seconds\): ([\d.]+)", result.stderr).group(1))
               for kind in ("User", "System"))
-    thinning = None
-    if "--timings" in options:
-        said = re.search(r"^\s*thin(?:ning)?\b[^\d\n]*([\d.]+)\s*ms", result.stderr
-                         + result.stdout, re.MULTILINE | re.IGNORECASE)
-        thinning = float(said.group(1)) if said else None
-    return wall, cpu * 1000, int(peak.group(1)) * 1024, thinning
+    # Lines such as "thinning       29.0 ms (19 passes)".
+    steps = {name: float(ms) for name, ms in
+             re.findall(r"^\s*(\w+)\s+([\d.]+)\s*ms\b", result.stderr, re.MULTILINE)
+             if name in STEPS}
+    return {"wall_ms": wall, "cpu_ms": cpu * 1000, "peak": int(peak.group(1)) * 1024,
+            "steps": steps}
+
+
+def best_run(runs):
+    """The run with the least wall time, with the greatest peak of them all."""
+    best = dict(min(runs, key=lambda run: run["wall_ms"]))
+    best["cpu_ms"] = min(run["cpu_ms"] for run in runs)
+    best["peak"] = max(run["peak"] for run in runs)
+    return best
 
 
 def run_scale(build, work, sides):
     say(f"scale: load at start {load_text()}")
-    # Where the program times its own thinning, the part outside thinning
-    # comes from one run; otherwise the thinning is timed apart and taken off.
-    timing_option = ("--timings",) if reports_timings(build) else ()
+    # Where the program times its own steps, the split of the whole comes
+    # from the same run; otherwise the steps are timed apart and taken off.
+    timing = ("--timings",) if reports_timings(build) else ()
     rows = []
     for side in sides:
         raster = (3 * side + 3) // 4 * 4 * side
@@ -294,30 +305,24 @@ def run_scale(build, work, sides):
         source = os.path.join(work, f"scale{side}.bmp")
         target = os.path.join(work, f"scale{side}-thin.bmp")
         saved = os.path.join(work, f"scale{side}-engine.bmp")
-        memory_target = ""
+        memory_target = os.path.join("/dev/shm", f"corvanel-peers-{os.getpid()}.bmp")
         try:
             make_picture(build, "line", side, source)
             black_before = count_black(source)
             runs = 3 if side <= 4096 else 2
-            wall, cpu, peak, reported = float("inf"), float("inf"), 0, None
-            for _ in range(runs):
-                ms, cpu_ms, bytes_, thinning = whole_process(build, source, target,
-                                                             *timing_option)
-                if ms < wall:
-                    wall, reported = ms, thinning
-                cpu, peak = min(cpu, cpu_ms), max(peak, bytes_)
+            whole = best_run([whole_process(build, source, target, *timing)
+                              for _ in range(runs)])
             black_after = count_black(target)
-            # The same with the output in memory: the part of the whole that
-            # is the disk taking the written file (the save waits for it).
+            # The same with the output in memory: what is left of the whole
+            # without the wait for the disk to take the file.
             in_memory = None
-            memory_target = os.path.join("/dev/shm", f"corvanel-peers-{os.getpid()}.bmp")
             if os.path.isdir("/dev/shm") and free_bytes("/dev/shm") > raster + (256 << 20):
-                in_memory = min(whole_process(build, source, memory_target)[0]
+                in_memory = min(whole_process(build, source, memory_target)["wall_ms"]
                                 for _ in range(runs))
-            # Loading and saving alone, from the start of the process to its
-            # end, as a check on the part outside thinning.
-            no_thin = min(whole_process(build, source, target, "--no-thin")[0]
+            # Loading and saving alone, from the start of the process to its end.
+            no_thin = min(whole_process(build, source, target, "--no-thin")["wall_ms"]
                           for _ in range(runs))
+            # The engine alone, warm, on one thread and on two.
             engine = time_engine(build, source, runs, save=saved)
         finally:
             for path in (source, target, saved, memory_target):
@@ -326,32 +331,28 @@ def run_scale(build, work, sides):
         if engine["black_after"] != black_after:
             say(f"WARNING: corvanel-thin left {black_after} black pixels, the "
                 f"engine alone {engine['black_after']}")
+        if not whole["steps"]:
+            whole["steps"] = {"load": engine["load_ms"], "binarise": engine["binarise_ms"],
+                              "thinning": engine["thin2_ms"], "save": engine["save_ms"]}
+            whole["steps_apart"] = True
         row = {"side": side, "pixels": side * side, "raster": raster,
                "black_before": black_before, "removed": black_before - black_after,
-               "wall_ms": wall, "cpu_ms": cpu, "peak": peak, "engine": engine,
-               "in_memory_ms": in_memory, "no_thin_ms": no_thin,
-               "reported_thin_ms": reported}
+               "whole": whole, "engine": engine, "in_memory_ms": in_memory,
+               "no_thin_ms": no_thin}
         rows.append(row)
-        say(f"  {side}: whole {wall:.0f} ms, thinning {thinning_in_whole(row):.0f} ms "
-            f"in it, peak {peak / raster:.2f} × raster, "
-            f"{row['removed']} pixels removed")
+        say(f"  {side}: whole {whole['wall_ms']:.0f} ms, thinning "
+            f"{whole['steps']['thinning']:.0f} ms in it, peak {whole['peak'] / raster:.2f} "
+            f"× raster, {row['removed']} pixels removed")
     return {"rows": rows, "load_after": load_text()}
-
-
-def thinning_in_whole(row):
-    """Thinning's part of the whole process in milliseconds, as the program
-    reported it, or else as timed apart on two threads (as it runs there)."""
-    if row["reported_thin_ms"] is not None:
-        return row["reported_thin_ms"]
-    return row["engine"]["thin2_ms"]
 
 
 def outside_share(row):
     """The share of the whole process spent outside thinning; None where the
     thinning timed apart took longer than the whole, which only happens when
     other work on the machine slowed one and not the other."""
-    outside = row["wall_ms"] - thinning_in_whole(row)
-    return outside / row["wall_ms"] if outside >= 0 else None
+    whole = row["whole"]
+    outside = whole["wall_ms"] - whole["steps"]["thinning"]
+    return outside / whole["wall_ms"] if outside >= 0 else None
 
 
 def share_text(share):
@@ -359,38 +360,39 @@ def share_text(share):
 
 
 def scale_table(result):
-    lines = ["corvanel-thin on line drawings, whole process from start to exit, "
-             "best of two or three runs. Thinning: as corvanel-thin reported it, "
-             "or timed apart on two threads as the command line runs it; the "
-             "rest of the whole is outside thinning. Output to memory: the whole "
-             "with the output file on tmpfs, without the wait for the disk. "
-             "Load + binarise + save: those steps timed apart.", "",
-             "| side | pixels | black | passes | removed | whole process ms | its processor ms "
-             "| output to memory ms | with --no-thin ms | thinning ms "
-             "| outside thinning | load + binarise + save ms "
-             "| thinning ns per (pixel + removed) | peak memory | ÷ raster |",
-             "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
-    for row in result["rows"]:
-        engine = row["engine"]
-        thinning = thinning_in_whole(row)
-        parts = engine["load_ms"] + engine["binarise_ms"] + (engine["save_ms"] or 0)
-        per = thinning * 1e6 / (row["pixels"] + row["removed"])
-        ratio = row["peak"] / row["raster"]
+    rows = result["rows"]
+    apart = any(row["whole"].get("steps_apart") for row in rows)
+    lines = ["corvanel-thin on line drawings: the whole process from start to exit "
+             "(best of two or three runs) and its steps "
+             + ("timed apart by corvanel-peers-time" if apart
+                else "as it reported them with --timings")
+             + "; outside thinning is the whole less its thinning step. To memory: "
+             "the whole with the output file on tmpfs, without the wait for the disk. "
+             "--no-thin: load and save only. Engine alone: thinning timed on its own "
+             "in a warm process, one thread and two.", "",
+             "| side | black | passes | removed | whole ms | processor ms | load | "
+             "binarise | thinning | save | outside thinning | to memory ms "
+             "| --no-thin ms | engine alone, 1 / 2 threads ms "
+             "| ns per (pixel + removed), 1 thread | peak memory | ÷ raster |",
+             "|---:" * 17 + "|"]
+    for row in rows:
+        whole, engine, steps = row["whole"], row["engine"], row["whole"]["steps"]
+        per = engine["thin1_ms"] * 1e6 / (row["pixels"] + row["removed"])
         in_memory = "-" if row["in_memory_ms"] is None else f"{row['in_memory_ms']:.0f}"
+        step_cells = " | ".join(f"{steps[name]:.0f}" if steps.get(name) is not None else "-"
+                                for name in STEPS)
         lines.append(
-            f"| {row['side']} | {row['pixels']:,} "
-            f"| {100 * row['black_before'] / row['pixels']:.0f} % | {engine['passes']} "
-            f"| {row['removed']:,} "
-            f"| {row['wall_ms']:.0f} | {row['cpu_ms']:.0f} "
-            f"| {in_memory} | {row['no_thin_ms']:.0f} "
-            f"| {thinning:.0f} "
-            f"| {share_text(outside_share(row))} "
-            f"| {parts:.0f} | {per:.2f} | {row['peak'] / 2**20:.0f} MiB "
-            f"| {ratio:.2f} |")
+            f"| {row['side']}² | {100 * row['black_before'] / row['pixels']:.0f} % "
+            f"| {engine['passes']} | {row['removed']:,} "
+            f"| {whole['wall_ms']:.0f} | {whole['cpu_ms']:.0f} | {step_cells} "
+            f"| {share_text(outside_share(row))} | {in_memory} | {row['no_thin_ms']:.0f} "
+            f"| {engine['thin1_ms']:.0f} / {engine['thin2_ms']:.0f} | {per:.2f} "
+            f"| {whole['peak'] / 2**20:.0f} MiB | {whole['peak'] / row['raster']:.2f} |")
     notes = []
-    by_side = {row["side"]: row for row in result["rows"]}
+    by_side = {row["side"]: row for row in rows}
     if 16384 in by_side:
-        ratio = by_side[16384]["peak"] / by_side[16384]["raster"]
+        row = by_side[16384]
+        ratio = row["whole"]["peak"] / row["raster"]
         notes.append(f"peak memory ÷ raster at 16384: {ratio:.2f} "
                      f"(< {MEMORY_TARGET}, {met(ratio < MEMORY_TARGET)})")
     if 4096 in by_side:
@@ -414,16 +416,17 @@ def plot_scale(result, path):
         return
     pixels = np.array([r["pixels"] for r in rows], dtype=float)
     work = pixels + np.array([r["removed"] for r in rows], dtype=float)
-    whole = np.array([r["wall_ms"] for r in rows])
-    thin2 = np.array([r["engine"]["thin2_ms"] for r in rows])
+    whole = np.array([r["whole"]["wall_ms"] for r in rows])
+    in_whole = np.array([r["whole"]["steps"]["thinning"] for r in rows])
     thin1 = np.array([r["engine"]["thin1_ms"] for r in rows])
 
     figure, axes = plt.subplots(1, 2, figsize=(9, 3.6), sharey=True)
     for axis, x, label in ((axes[0], pixels, "pixels"),
                            (axes[1], work, "pixels + pixels removed")):
-        for y, style, colour, name in ((whole, "o-", "C0", "corvanel-thin, whole process"),
-                                       (thin1, "s-", "C1", "thinning, 1 thread"),
-                                       (thin2, "^-", "C2", "thinning, 2 threads")):
+        for y, style, colour, name in (
+                (whole, "o-", "C0", "corvanel-thin, whole process"),
+                (in_whole, "^-", "C2", "its thinning step (2 threads)"),
+                (thin1, "s-", "C1", "engine alone, 1 thread")):
             axis.loglog(x, y, style, color=colour, label=name)
         # Linear growth from the smallest picture: a curve that climbs above
         # its dotted line grows worse than linearly.
