@@ -9,13 +9,12 @@
 
 using testing_support::Bmp24;
 using testing_support::Bmp8;
+using testing_support::DataFile;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 namespace {
-
-const std::string kData = CORVANEL_TEST_DATA;
 
 // A 3 x 2 colour picture whose pixels all differ.
 std::vector<std::uint8_t> ColourPixels() {
@@ -64,7 +63,7 @@ TEST_F(CimgTest, LoadsABmpFileWithItsSizeAndPixels) {
 
 // The decoder is chosen by the extension alone, case ignored.
 TEST_F(CimgTest, ChoosesTheDecoderByExtension) {
-    const std::string jpeg = kData + "/colour-baseline.jpg";
+    const std::string jpeg = DataFile("colour-baseline.jpg");
     EXPECT_TRUE(store.Load(CopyOf(jpeg, "upper.JPG")));
     EXPECT_TRUE(store.Load(CopyOf(jpeg, "mixed.Jpg")));
     EXPECT_TRUE(store.Load(WriteColourBmp("upper.BMP")));
@@ -135,8 +134,8 @@ TEST_F(CimgTest, TellsWhichPicturesAre24Bit) {
         bool is24Bit;
     } cases[] = {
         {WriteColourBmp("colour.bmp"), true},
-        {CopyOf(kData + "/colour-baseline.jpg", "colour.jpg"), true},
-        {CopyOf(kData + "/grey.jpg", "grey.jpg"), false},
+        {CopyOf(DataFile("colour-baseline.jpg"), "colour.jpg"), true},
+        {CopyOf(DataFile("grey.jpg"), "grey.jpg"), false},
         {dir.File("palette.bmp"), false},
     };
     for (const auto& c : cases) {

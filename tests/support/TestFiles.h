@@ -35,6 +35,9 @@ private:
     std::filesystem::path path_;
 };
 
+// A committed fixture in tests/data.
+inline std::string DataFile(const std::string& name) { return std::string(CORVANEL_TEST_DATA) + "/" + name; }
+
 inline void WriteBytes(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

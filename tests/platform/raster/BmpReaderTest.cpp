@@ -13,6 +13,7 @@
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/PixelConversion.h"
 #include "support/BmpBuilder.h"
+#include "support/RasterRows.h"
 #include "support/TestFiles.h"
 
 namespace platform {
@@ -20,22 +21,11 @@ namespace {
 
 using namespace testing_support;
 
-using Bytes = std::vector<std::uint8_t>;
-using Rows = std::vector<Bytes>;
 
 // The texts as the user reads them.
 const std::string kInvalidText = "ビットマップ イメージは有効ではありません";
 const std::string kResourcesText = "リソースが不足しています";
 
-// Each row of the raster as it sits in memory, padding included, top first.
-Rows RowsOf(const TBitmap& bitmap) {
-    Rows rows;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const std::uint8_t* row = bitmap.ScanLine(y);
-        rows.emplace_back(row, row + bitmap.RowBytes());
-    }
-    return rows;
-}
 
 Rows Padded(Rows rows) {
     for (Bytes& row : rows) row.resize((row.size() + 3) / 4 * 4, 0);

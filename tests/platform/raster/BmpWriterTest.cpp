@@ -13,6 +13,7 @@
 
 #include "platform/raster/Bitmap.h"
 #include "support/BmpBuilder.h"
+#include "support/RasterRows.h"
 #include "support/TestFiles.h"
 
 namespace platform {
@@ -21,17 +22,7 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-using Bytes = std::vector<std::uint8_t>;
-using Rows = std::vector<Bytes>;
 
-Rows RowsOf(const TBitmap& bitmap) {
-    Rows rows;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const std::uint8_t* row = bitmap.ScanLine(y);
-        rows.emplace_back(row, row + bitmap.RowBytes());
-    }
-    return rows;
-}
 
 // A raster whose bytes are all distinct from their neighbours, padding
 // included, so a row written in the wrong place or order shows.

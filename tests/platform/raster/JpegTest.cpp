@@ -28,14 +28,12 @@ using platform::TBitmap;
 using platform::TJPEGImage;
 using platform::TPixelFormat;
 using platform::TRGBQuad;
+using testing_support::DataFile;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string DataFile(const std::string& name) {
-    return std::string(CORVANEL_TEST_DATA) + "/" + name;
-}
 
 // A binary PPM (P6) or PGM (P5) file with maxval 255, as djpeg writes it.
 struct Pnm {

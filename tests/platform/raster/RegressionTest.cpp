@@ -24,14 +24,12 @@ using platform::Error;
 using platform::Reason;
 using platform::TBitmap;
 using platform::TJPEGImage;
+using testing_support::DataFile;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string DataFile(const std::string& name) {
-    return std::string(CORVANEL_TEST_DATA) + "/" + name;
-}
 
 // ---- JPEG files taken apart into marker segments.
 
