@@ -30,7 +30,6 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-
 // ---- JPEG files taken apart into marker segments.
 
 constexpr std::uint8_t kSof0 = 0xC0, kSof2 = 0xC2, kSos = 0xDA;
