@@ -436,7 +436,7 @@ private:
     // writes from row e on. Two rows of lag keep them apart, and rows of at
     // least 64 pixels keep their bit words apart.
     static constexpr std::size_t kThreadLag = 2;
-    static constexpr std::size_t kRowsPerTurn = 8;
+    static constexpr std::size_t kRowsPerTurn = 32;
     // Passes started but not finished; a pass waits to start beyond this.
     static constexpr int kPassesInFlight = 512;
 
@@ -546,18 +546,25 @@ private:
     };
 
     // Advances whatever pass is free and may go on, until the chain ends.
+    // Works down the chain from the oldest pass to the newest, advancing
+    // each that may go on; then starts the next pass if it is due and comes
+    // round again. Each pass looked at touches only its own slot and the one
+    // before it, so two threads seldom meet.
     void RunPasses(PassChain& chain) {
-        for (int idle = 0; !chain.Ended();) {
-            bool progressed = false;
-            for (int pass = chain.Oldest(), newest = chain.Newest(); pass <= newest; ++pass)
+        int idleRounds = 0;
+        bool progressed = false;
+        for (int pass = chain.Oldest(); !chain.Ended(); ++pass) {
+            if (pass <= chain.Newest()) {
                 progressed |= TryAdvance(chain, pass);
+                continue;
+            }
             chain.StartNext();
             chain.Retire();
-            if (progressed) {
-                idle = 0;
-            } else if (++idle > 64) {
-                std::this_thread::yield();
-            }
+            pass = chain.Oldest() - 1;
+            idleRounds = progressed ? 0 : idleRounds + 1;
+            progressed = false;
+            // Waiting on the other thread.
+            if (idleRounds > 16) std::this_thread::yield();
         }
     }
 

@@ -46,12 +46,15 @@ GreyPicture LineDrawing(int side, unsigned seed) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     Canvas canvas(side);
     const double scale = side / 4096.0;
+    // A bigger picture is more paper with the same kind of drawing on it:
+    // strokes, blots and specks grow in number with the area and keep their
+    // sizes, so the share of black and the passes stay alike at every size.
     const int strokes = int(600 * scale * scale) + 4;
     for (int s = 0; s < strokes; ++s) {
         // A quadratic curve from p0 to p2 bent towards p1, stamped with discs
         // whose radius wanders a little, like ink on scanned paper.
         const double x0 = unit(random) * side, y0 = unit(random) * side;
-        const double length = (80 + unit(random) * 700) * scale + 8;
+        const double length = 88 + unit(random) * 700;
         const double angle = unit(random) * 2 * M_PI;
         const double x2 = x0 + std::cos(angle) * length, y2 = y0 + std::sin(angle) * length;
         const double x1 = (x0 + x2) / 2 + (unit(random) - 0.5) * length, y1 = (y0 + y2) / 2 + (unit(random) - 0.5) * length;
@@ -68,7 +71,7 @@ GreyPicture LineDrawing(int side, unsigned seed) {
     }
     const int blots = int(60 * scale * scale) + 1;
     for (int b = 0; b < blots; ++b)
-        canvas.Disc(unit(random) * side, unit(random) * side, (8 + unit(random) * 24) * std::max(scale, 0.25));
+        canvas.Disc(unit(random) * side, unit(random) * side, 8 + unit(random) * 24);
     const int specks = int(20000 * scale * scale);
     for (int k = 0; k < specks; ++k) canvas.At(int(unit(random) * side), int(unit(random) * side)) = 0;
     return canvas.Take();
