@@ -75,7 +75,7 @@ void TForm1::Binarize(int threshold) {
 
 void TForm1::Thin() {
     const platform::TBitmap& shown = Image1->Picture();
-    ::Thin(store, shown.Width(), shown.Height(), ThinningThreads());
+    ::Thin(store, shown.Width(), shown.Height(), ThinningThreads(shown.Width(), shown.Height()));
 }
 
 // Image1 shares the store's raster (or empties with none); the window follows

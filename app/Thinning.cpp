@@ -291,8 +291,8 @@ public:
             WriteBackRows(1, RowCount());
             return chain.LastPass();
         }
-        std::thread helper([&] { RunPasses(chain); });
-        RunPasses(chain);
+        std::thread helper([&] { RunPasses(chain, 1); });
+        RunPasses(chain, 0);
         helper.join();
         const std::size_t middle = RowCount() / 2;
         std::thread lowerHalf([&] { WriteBackRows(middle + 1, RowCount()); });
@@ -428,8 +428,14 @@ private:
     // cache. Pass p + 1 starts once pass p has marked anything; the first
     // pass to mark nothing is the last.
     //
-    // Any thread may advance any pass that is free, a few rows at a time, so
-    // two threads share the work however it falls between the passes.
+    // With two threads, any thread may advance any of the first passes that
+    // is free, a few rows at a time, so the threads share the heavy early
+    // passes however the work falls. Later passes come in blocks, each
+    // block held by one thread: a pass reads the rows the pass before it
+    // has just written, and when that pass ran on the other core every row
+    // it touched has to move between the caches. Thick figures need
+    // hundreds of light passes, where those moves cost more than the second
+    // thread gains.
 
     // With two threads, a pass deciding row q writes rows q - 2 to q and
     // reads up to q + 1, while the pass before it, having whitened row e,
@@ -439,12 +445,19 @@ private:
     static constexpr std::size_t kRowsPerTurn = 32;
     // Passes started but not finished; a pass waits to start beyond this.
     static constexpr int kPassesInFlight = 512;
+    // Passes either thread may take; after them, blocks of passes taken in
+    // turn by one thread and the other.
+    static constexpr int kSharedPasses = 8;
+    static constexpr int kPassesPerBlock = 16;
+
+    // Whether the thread may advance the pass; thread -1 works alone.
+    static bool TakesPass(int thread, int pass) {
+        return thread < 0 || pass < kSharedPasses || (pass - kSharedPasses) / kPassesPerBlock % 2 == thread;
+    }
 
     bool SideBySideFits() const {
-        return stride_ >= 64 && RowCount() > 4 * kThreadLag && plane_.size() >= kSideBySideMinPixels;
+        return stride_ >= 64 && RowCount() > 4 * kThreadLag;
     }
-    // Below this a second thread costs more than it saves.
-    static constexpr std::size_t kSideBySideMinPixels = 256 * 256;
 
     // Makes row r of the pass, or decides it and whitens the marks of row
     // r - 1, which no later decision of the pass reads. True if it marked
@@ -550,12 +563,12 @@ private:
     // each that may go on; then starts the next pass if it is due and comes
     // round again. Each pass looked at touches only its own slot and the one
     // before it, so two threads seldom meet.
-    void RunPasses(PassChain& chain) {
+    void RunPasses(PassChain& chain, int thread = -1) {
         int idleRounds = 0;
         bool progressed = false;
         for (int pass = chain.Oldest(); !chain.Ended(); ++pass) {
             if (pass <= chain.Newest()) {
-                progressed |= TryAdvance(chain, pass);
+                if (TakesPass(thread, pass)) progressed |= TryAdvance(chain, pass);
                 continue;
             }
             chain.StartNext();
@@ -586,11 +599,14 @@ private:
         return slot.pass.load(std::memory_order_acquire) == pass && !slot.finished.load(std::memory_order_acquire);
     }
 
+    // The progress is published once per turn, not per row: the pass after
+    // it reads the slot, and on the other thread every publication is a
+    // cache line moving between the cores.
     bool AdvanceHeld(PassChain& chain, PassSlot& slot, int pass) {
         const std::size_t rows = chain.Rows();
         std::size_t decided = slot.decided.load(std::memory_order_relaxed);
+        std::size_t whitened = decided;
         bool changed = slot.changed.load(std::memory_order_relaxed);
-        bool advanced = false;
         for (std::size_t turn = 0; turn < kRowsPerTurn; ++turn) {
             const std::size_t limit = chain.Limit(pass);
             if (decided >= limit) break;
@@ -599,10 +615,7 @@ private:
             if (pass >= 2 && slot.marks.above.empty()) {
                 const std::size_t next = toDecide_.FirstRowWithMembers(decided + 1, limit);
                 if (next > limit) {
-                    decided = limit;
-                    slot.decided.store(decided, std::memory_order_relaxed);
-                    slot.whitened.store(decided, std::memory_order_release);
-                    advanced = true;
+                    decided = whitened = limit;
                     break;
                 }
                 decided = next - 1;
@@ -612,9 +625,12 @@ private:
                 changed = true;
                 slot.changed.store(true, std::memory_order_release);
             }
+            whitened = pass == 0 || r == rows ? r : r - 1;
+        }
+        const bool advanced = decided != slot.decided.load(std::memory_order_relaxed);
+        if (advanced) {
             slot.decided.store(decided, std::memory_order_relaxed);
-            slot.whitened.store(pass == 0 || r == rows ? r : r - 1, std::memory_order_release);
-            advanced = true;
+            slot.whitened.store(whitened, std::memory_order_release);
         }
         if (decided == rows) chain.Finish(pass, changed);
         return advanced;
@@ -653,4 +669,10 @@ int Thin(Cimg& store, int W, int H, int threads) {
     return Thinner(store, width, height).Run(threads);
 }
 
-int ThinningThreads() { return std::thread::hardware_concurrency() >= 2 ? 2 : 1; }
+int ThinningThreads(int W, int H) {
+    // Measured on two cores: below about 768 x 768 pixels the threads lose
+    // more in keeping out of each other's way than they gain.
+    constexpr std::int64_t kSideBySideMinPixels = 768 * 768;
+    const bool bigEnough = std::int64_t{W} * H >= kSideBySideMinPixels;
+    return bigEnough && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}

@@ -14,9 +14,12 @@ inline constexpr std::uint8_t kWhite = 255;
 // to the store's recorded size): passes in raster order, each marking at once
 // every black pixel that may go and whitening the marks at its end, until a
 // pass marks nothing. Returns the number of passes, the last one included.
-// With two threads, consecutive passes run side by side, a few rows apart;
-// the result is the same.
+// With two threads, consecutive passes run side by side, a few rows apart,
+// where the picture is at least 62 pixels wide and 9 rows high; the result
+// is the same.
 int Thin(Cimg& store, int W, int H, int threads = 1);
 
-// The threads worth giving Thin on this machine: two where it has two cores.
-int ThinningThreads();
+// The threads worth giving Thin for a W x H picture on this machine: two
+// where it has two cores and the picture is big enough for the second
+// thread to gain more than it costs.
+int ThinningThreads(int W, int H);

@@ -87,7 +87,8 @@ int Run(const Options& options) {
     if (options.thin) {
         Binarize(store, 128);
         clock.Done("binarise");
-        const int passes = Thin(store, store.Bitmap()->Width(), store.Bitmap()->Height(), ThinningThreads());
+        const int width = store.Bitmap()->Width(), height = store.Bitmap()->Height();
+        const int passes = Thin(store, width, height, ThinningThreads(width, height));
         clock.Done("thinning", " (" + std::to_string(passes) + " passes)");
     }
     try {

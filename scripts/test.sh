@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite; then runs
 # the tests that need no window again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan), and each fuzz harness for a minute
-# over its seed corpus (build-fuzz, clang).
+# UndefinedBehaviorSanitizer (build-asan), the engine's tests under
+# ThreadSanitizer (build-tsan: thinning runs on two threads), and each fuzz
+# harness for a minute over its seed corpus (build-fuzz, clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,6 +15,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_SANITIZE=O
   -DCORVANEL_WINDOW=OFF -DCORVANEL_BENCH=OFF
 cmake --build build-asan -j"$(nproc)"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_TSAN=ON \
+  -DCORVANEL_WINDOW=OFF -DCORVANEL_BENCH=OFF
+cmake --build build-tsan -j"$(nproc)" --target engine_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/app/engine_tests
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANEL_FUZZ=ON -DCORVANEL_WINDOW=OFF -DCORVANEL_TESTS=OFF -DCORVANEL_BENCH=OFF

@@ -256,6 +256,7 @@ struct RandomShape {
     double density;  // chance of a black pixel, or of a blob at a pixel
     bool blobs;      // filled discs and bars instead of salt and pepper
     bool oddValues;  // a few marks and greys in the input
+    int maxRadius = 6;  // of the blobs
 };
 
 std::vector<std::uint8_t> RandomPicture(const RandomShape& shape, std::mt19937& random) {
@@ -267,7 +268,7 @@ std::vector<std::uint8_t> RandomPicture(const RandomShape& shape, std::mt19937& 
         for (int i = 0; i < count; ++i) {
             const int cx = static_cast<int>(unit(random) * shape.width);
             const int cy = static_cast<int>(unit(random) * shape.height);
-            const int r = 1 + static_cast<int>(unit(random) * 6);
+            const int r = 1 + static_cast<int>(unit(random) * shape.maxRadius);
             const bool disc = unit(random) < 0.5;
             for (int y = cy - r; y <= cy + r; ++y)
                 for (int x = cx - r; x <= cx + r; ++x)
@@ -348,13 +349,15 @@ TEST(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
 }
 
 // Two threads share the passes, which run a few rows apart; whatever the
-// timing, the result must be the literal one. Pictures large enough for the
-// second thread, each thinned many times.
+// timing, the result must be the literal one. Each picture thinned many
+// times; the thick blobs need enough passes for the later passes to go to
+// the threads by turns.
 TEST(ThinningAgainstLiteral, TwoThreadsAgreeRunAfterRun) {
     unsigned seed = 5000;
     for (const RandomShape shape : {RandomShape{256, 256, 0.5, true, false}, RandomShape{640, 110, 0.7, false, true},
                                     RandomShape{300, 260, 0.6, true, true}, RandomShape{62, 1100, 0.4, true, false},
-                                    RandomShape{257, 300, 0.9, false, false}}) {
+                                    RandomShape{257, 300, 0.9, false, false},
+                                    RandomShape{300, 260, 0.02, true, false, 70}}) {
         const auto bgr = RandomBgr(shape, seed++);
         TempDir dir;
         Cimg judged;
