@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <limits>
-#include <thread>
 #include <bit>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <deque>
+#include <thread>
 #include <vector>
 
 #include "app/Neighbourhood.h"
@@ -340,8 +338,10 @@ private:
         return ((Load4(p) & 0x030303) * 0x1041) >> 12 & 0x3F;
     }
 
+    bool IsBlack(std::size_t i) const { return plane_[i] == kBlackState; }
+
     void DecideIfBlack(std::size_t i) {
-        if (plane_[i] == kBlackState) toDecide_.Add(i);
+        if (IsBlack(i)) toDecide_.Add(i);
     }
 
     // A pass's marks not yet whitened: those of the row before the one
@@ -352,7 +352,7 @@ private:
     };
 
     bool MarkIfRemovable(std::size_t i, Marks& marks) {
-        if (plane_[i] != kBlackState || !removable_[CodeAt(i)]) return false;
+        if (!IsBlack(i) || !removable_[CodeAt(i)]) return false;
         plane_[i] = kMarkedState;
         marks.here.push_back(i);
         return true;
@@ -402,7 +402,7 @@ private:
 
     // Whitens marks; their black neighbours are decided again in the next
     // pass.
-    void Erase(std::vector<std::size_t>& marks) {
+    void EraseMarked(std::vector<std::size_t>& marks) {
         const std::size_t s = stride_;
         for (const std::size_t i : marks) {
             plane_[i] = kWhiteState;
@@ -468,9 +468,9 @@ private:
             return true;
         }
         const bool changed = pass == 1 ? MarkFirstPassRow(r, marks) : MarkRow(r, marks);
-        Erase(marks.above);
+        EraseMarked(marks.above);
         std::swap(marks.above, marks.here);
-        if (r == RowCount()) Erase(marks.above);
+        if (r == RowCount()) EraseMarked(marks.above);
         return changed;
     }
 
