@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -177,6 +178,24 @@ TBitmap FilledRaster() {
     raster.SetSize(3, 2, platform::pf24bit);
     raster.ScanLine(0)[0] = 7;
     return raster;
+}
+
+// Decodes the picture into a raster holding another, which must fail; the
+// error, and the raster left behind.
+struct DecodeFailure {
+    std::optional<Error> error;
+    TBitmap raster;
+};
+
+DecodeFailure DecodeExpectingFailure(const TJPEGImage& jpeg) {
+    DecodeFailure failure{std::nullopt, FilledRaster()};
+    try {
+        failure.raster.Assign(jpeg);
+        ADD_FAILURE() << "decoded";
+    } catch (const Error& e) {
+        failure.error = e;
+    }
+    return failure;
 }
 
 // ---- Files that decode like djpeg -dct float, byte for byte.
@@ -358,15 +377,11 @@ TEST_F(JpegFiles, BadHeadersFailWithTheLibrarysCodeAndLeaveNothingBehind) {
         EXPECT_EQ(jpeg.Width(), 0);
         EXPECT_EQ(jpeg.Height(), 0);
         EXPECT_TRUE(jpeg.Data().empty());
-        TBitmap raster = FilledRaster();
-        try {
-            raster.Assign(jpeg);
-            ADD_FAILURE() << "decoded";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.reason(), Reason::Jpeg);
-            EXPECT_EQ(std::string(e.what()), platform::messages::JpegError(JERR_INPUT_EMPTY));
-        }
-        EXPECT_TRUE(raster.Empty());
+        const DecodeFailure failure = DecodeExpectingFailure(jpeg);
+        ASSERT_TRUE(failure.error.has_value());
+        EXPECT_EQ(failure.error->reason(), Reason::Jpeg);
+        EXPECT_EQ(std::string(failure.error->what()), platform::messages::JpegError(JERR_INPUT_EMPTY));
+        EXPECT_TRUE(failure.raster.Empty());
     }
 }
 
@@ -385,16 +400,12 @@ TEST_F(JpegFiles, BadPictureDataBehindAGoodHeaderFailsTheDecodeAndEmptiesTheRast
         TJPEGImage jpeg;
         jpeg.LoadFromFile(Write("bad.jpg", bad.bytes));
         EXPECT_EQ(jpeg.Width(), 37);
-        TBitmap raster = FilledRaster();
-        try {
-            raster.Assign(jpeg);
-            ADD_FAILURE() << "decoded";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.reason(), Reason::Jpeg);
-            EXPECT_EQ(std::string(e.what()), platform::messages::JpegError(bad.code));
-        }
-        EXPECT_TRUE(raster.Empty());
-        EXPECT_TRUE(raster.ColourTable().empty());
+        const DecodeFailure failure = DecodeExpectingFailure(jpeg);
+        ASSERT_TRUE(failure.error.has_value());
+        EXPECT_EQ(failure.error->reason(), Reason::Jpeg);
+        EXPECT_EQ(std::string(failure.error->what()), platform::messages::JpegError(bad.code));
+        EXPECT_TRUE(failure.raster.Empty());
+        EXPECT_TRUE(failure.raster.ColourTable().empty());
     }
 }
 
@@ -443,18 +454,13 @@ TEST_F(JpegFiles, HugeDeclaredSizesAreRefusedBeforeDecoding) {
         jpeg.LoadFromFile(Write("huge.jpg", file));
         EXPECT_EQ(jpeg.Width(), static_cast<int>(c.size));
         EXPECT_EQ(jpeg.Height(), static_cast<int>(c.size));
-        TBitmap raster = FilledRaster();
-        try {
-            raster.Assign(jpeg);
-            ADD_FAILURE() << "decoded";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.reason(), c.reason) << e.what();
-            if (c.reason == Reason::Jpeg) {
-                EXPECT_EQ(std::string(e.what()),
-                          platform::messages::JpegError(JERR_NO_BACKING_STORE));
-            }
+        const DecodeFailure failure = DecodeExpectingFailure(jpeg);
+        ASSERT_TRUE(failure.error.has_value());
+        EXPECT_EQ(failure.error->reason(), c.reason) << failure.error->what();
+        if (c.reason == Reason::Jpeg) {
+            EXPECT_EQ(std::string(failure.error->what()), platform::messages::JpegError(JERR_NO_BACKING_STORE));
         }
-        EXPECT_TRUE(raster.Empty());
+        EXPECT_TRUE(failure.raster.Empty());
     }
 }
 
