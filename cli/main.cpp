@@ -65,7 +65,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (on_)
             std::fprintf(stderr, "%-9s %9.1f ms%s\n", step,
-                         std::chrono::duration<double, std::milli>(now - start_).count(), detail.c_str());
+                         std::chrono::duration<double, std::milli>(now - start_).count(),
+                         detail.c_str());
         start_ = now;
     }
 

@@ -21,11 +21,9 @@ namespace {
 
 using namespace testing_support;
 
-
 // The texts as the user reads them.
 const std::string kInvalidText = "ビットマップ イメージは有効ではありません";
 const std::string kResourcesText = "リソースが不足しています";
-
 
 Rows Padded(Rows rows) {
     for (Bytes& row : rows) row.resize((row.size() + 3) / 4 * 4, 0);

@@ -22,8 +22,6 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-
-
 // A raster whose bytes are all distinct from their neighbours, padding
 // included, so a row written in the wrong place or order shows.
 TBitmap Filled(int width, int height, TPixelFormat format) {

@@ -35,7 +35,6 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-
 // A binary PPM (P6) or PGM (P5) file with maxval 255, as djpeg writes it.
 struct Pnm {
     int width = 0;
@@ -380,7 +379,8 @@ TEST_F(JpegFiles, BadHeadersFailWithTheLibrarysCodeAndLeaveNothingBehind) {
         const DecodeFailure failure = DecodeExpectingFailure(jpeg);
         ASSERT_TRUE(failure.error.has_value());
         EXPECT_EQ(failure.error->reason(), Reason::Jpeg);
-        EXPECT_EQ(std::string(failure.error->what()), platform::messages::JpegError(JERR_INPUT_EMPTY));
+        EXPECT_EQ(std::string(failure.error->what()),
+                  platform::messages::JpegError(JERR_INPUT_EMPTY));
         EXPECT_TRUE(failure.raster.Empty());
     }
 }
@@ -458,7 +458,8 @@ TEST_F(JpegFiles, HugeDeclaredSizesAreRefusedBeforeDecoding) {
         ASSERT_TRUE(failure.error.has_value());
         EXPECT_EQ(failure.error->reason(), c.reason) << failure.error->what();
         if (c.reason == Reason::Jpeg) {
-            EXPECT_EQ(std::string(failure.error->what()), platform::messages::JpegError(JERR_NO_BACKING_STORE));
+            EXPECT_EQ(std::string(failure.error->what()),
+                      platform::messages::JpegError(JERR_NO_BACKING_STORE));
         }
         EXPECT_TRUE(failure.raster.Empty());
     }

@@ -1,5 +1,5 @@
-// Hostile input: files built to cost time or memory, and the inputs the fuzz
-// harnesses (fuzz/) found, each named for its case in tests/data/regressions.
+// Hostile input: files built to cost time or memory, and the cases the fuzz
+// harnesses (fuzz/) found, each built here from a small committed picture.
 
 #include <gtest/gtest.h>
 
