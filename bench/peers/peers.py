@@ -251,13 +251,6 @@ def free_bytes(folder):
     return shutil.disk_usage(folder).free
 
 
-def reports_timings(build):
-    """Whether corvanel-thin can say how long each of its steps took."""
-    help_text = subprocess.run([os.path.join(build, "cli", "corvanel-thin"), "--help"],
-                               capture_output=True, text=True).stdout
-    return "--timings" in help_text
-
-
 def whole_process(build, source, target, *options):
     """One corvanel-thin run: wall and processor (user + system) time in
     milliseconds, peak resident memory in bytes, and the milliseconds of
@@ -290,9 +283,6 @@ def best_run(runs):
 
 def run_scale(build, work, sides):
     say(f"scale: load at start {load_text()}")
-    # Where the program times its own steps, the split of the whole comes
-    # from the same run; otherwise the steps are timed apart and taken off.
-    timing = ("--timings",) if reports_timings(build) else ()
     rows = []
     for side in sides:
         raster = (3 * side + 3) // 4 * 4 * side
@@ -310,7 +300,7 @@ def run_scale(build, work, sides):
             make_picture(build, "line", side, source)
             black_before = count_black(source)
             runs = 3 if side <= 4096 else 2
-            whole = best_run([whole_process(build, source, target, *timing)
+            whole = best_run([whole_process(build, source, target, "--timings")
                               for _ in range(runs)])
             black_after = count_black(target)
             # The same with the output in memory: what is left of the whole
@@ -331,10 +321,6 @@ def run_scale(build, work, sides):
         if engine["black_after"] != black_after:
             say(f"WARNING: corvanel-thin left {black_after} black pixels, the "
                 f"engine alone {engine['black_after']}")
-        if not whole["steps"]:
-            whole["steps"] = {"load": engine["load_ms"], "binarise": engine["binarise_ms"],
-                              "thinning": engine["thin2_ms"], "save": engine["save_ms"]}
-            whole["steps_apart"] = True
         row = {"side": side, "pixels": side * side, "raster": raster,
                "black_before": black_before, "removed": black_before - black_after,
                "whole": whole, "engine": engine, "in_memory_ms": in_memory,
@@ -361,12 +347,9 @@ def share_text(share):
 
 def scale_table(result):
     rows = result["rows"]
-    apart = any(row["whole"].get("steps_apart") for row in rows)
     lines = ["corvanel-thin on line drawings: the whole process from start to exit "
-             "(best of two or three runs) and its steps "
-             + ("timed apart by corvanel-peers-time" if apart
-                else "as it reported them with --timings")
-             + "; outside thinning is the whole less its thinning step. To memory: "
+             "(best of two or three runs) and its steps as it reported them with "
+             "--timings; outside thinning is the whole less its thinning step. To memory: "
              "the whole with the output file on tmpfs, without the wait for the disk. "
              "--no-thin: load and save only. Engine alone: thinning timed on its own "
              "in a warm process, one thread and two.", "",
