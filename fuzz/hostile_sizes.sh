@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures time and peak memory of corvanel-thin on pictures of hostile and
-# of honest size; figures for the notes, never part of the test suite (the
-# honest picture takes a minute and most of a gigabyte).
+# of honest size; figures for the notes, never part of the test suite (each
+# honest picture needs about a gigabyte of memory and 0.8 GB of disk).
 #   fuzz/hostile_sizes.sh [corvanel-thin] [corvanel-bench]
 # defaults: build/cli/corvanel-thin and build/bench/corvanel-bench. Needs
 # /usr/bin/time and Pillow (/usr/bin/python3); writes about 2.3 GB into a
