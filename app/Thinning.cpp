@@ -263,7 +263,7 @@ private:
 // down the picture a few rows behind.
 class Thinner {
 public:
-    Thinner(Cimg& store, int width, int height)
+    Thinner(Cimg& store, int width, int height, ThinningProgress* progress)
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
@@ -271,7 +271,9 @@ public:
           plane_(stride_ * (static_cast<std::size_t>(height) + 2) + 16),
           toDecide_(static_cast<std::size_t>(height) + 2, stride_),
           whitened_(static_cast<std::size_t>(height) + 2, stride_),
-          store_(store) {
+          store_(store),
+          progress_(progress) {
+        if (progress_) progress_->rows.store(height, std::memory_order_relaxed);
         // The first row taken makes the picture private and 24-bit, before
         // any second thread asks for rows.
         store_.Row(0);
@@ -286,12 +288,15 @@ public:
         PassChain chain(RowCount(), sideBySide ? kThreadLag : 1);
         if (!sideBySide) {
             RunPasses(chain);
+            if (StopAsked()) return 0;
             WriteBackRows(1, RowCount());
             return chain.LastPass();
         }
         std::thread helper([&] { RunPasses(chain, 1); });
         RunPasses(chain, 0);
         helper.join();
+        // Until the write-back the store's pixels are untouched.
+        if (StopAsked()) return 0;
         const std::size_t middle = RowCount() / 2;
         std::thread lowerHalf([&] { WriteBackRows(middle + 1, RowCount()); });
         WriteBackRows(1, middle);
@@ -566,7 +571,7 @@ private:
     void RunPasses(PassChain& chain, int thread = -1) {
         int idleRounds = 0;
         bool progressed = false;
-        for (int pass = chain.Oldest(); !chain.Ended(); ++pass) {
+        for (int pass = chain.Oldest(); !chain.Ended() && !StopAsked(); ++pass) {
             if (pass <= chain.Newest()) {
                 if (TakesPass(thread, pass)) progressed |= TryAdvance(chain, pass);
                 continue;
@@ -609,7 +614,7 @@ private:
         bool changed = slot.changed.load(std::memory_order_relaxed);
         for (std::size_t turn = 0; turn < kRowsPerTurn; ++turn) {
             const std::size_t limit = chain.Limit(pass);
-            if (decided >= limit) break;
+            if (decided >= limit || StopAsked()) break;
             // With no marks waiting, rows with nothing due are passed over
             // at once: up to the limit, no more can come due in this pass.
             if (pass >= 2 && slot.marks.above.empty()) {
@@ -631,9 +636,17 @@ private:
         if (advanced) {
             slot.decided.store(decided, std::memory_order_relaxed);
             slot.whitened.store(whitened, std::memory_order_release);
+            if (progress_ && pass >= 1 && pass == chain.Oldest()) Report(pass, decided);
         }
         if (decided == rows) chain.Finish(pass, changed);
         return advanced;
+    }
+
+    bool StopAsked() const { return progress_ && progress_->stop.load(std::memory_order_relaxed); }
+
+    void Report(int pass, std::size_t decided) {
+        progress_->pass.store(pass, std::memory_order_relaxed);
+        progress_->row.store(static_cast<std::int64_t>(decided), std::memory_order_relaxed);
     }
 
     // Whitens in the picture what was whitened in the plane, in one sweep in
@@ -657,16 +670,17 @@ private:
     PositionSet toDecide_;  // pixels whose neighbourhood changed since their last decision
     PositionSet whitened_;  // every pixel whitened so far
     Cimg& store_;
+    ThinningProgress* progress_;
 };
 
 }  // namespace
 
-int Thin(Cimg& store, int W, int H, int threads) {
+int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress) {
     // Bounds past the store's size would ask for rows it does not have.
     const int width = static_cast<int>(std::clamp<std::int64_t>(W, 0, store.GetWidth()));
     const int height = static_cast<int>(std::clamp<std::int64_t>(H, 0, store.GetHeight()));
     if (width == 0 || height == 0) return 1;
-    return Thinner(store, width, height).Run(threads);
+    return Thinner(store, width, height, progress).Run(threads);
 }
 
 int ThinningThreads(int W, int H) {

@@ -43,6 +43,13 @@ void Cimg::LoadBmp(const std::string& fileName) {
     bitmap->LoadFromFile(fileName);
 }
 
+void Cimg::Assign(const TBitmap& picture) {
+    if (!bitmap) bitmap = std::make_unique<TBitmap>();
+    bitmap->Assign(picture);
+    width = picture.Empty() ? 0 : static_cast<std::uint32_t>(picture.Width());
+    height = picture.Empty() ? 0 : static_cast<std::uint32_t>(picture.Height());
+}
+
 bool Cimg::Is24Bit() const noexcept { return bitmap && bitmap->PixelFormat() == platform::pf24bit && !bitmap->Empty(); }
 
 void Cimg::ConvertTo24Bit() { *bitmap = platform::To24Bit(*bitmap); }

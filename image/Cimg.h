@@ -42,6 +42,12 @@ public:
         SetB(x, y, v);
     }
 
+    // Makes the store hold a copy of the picture that shares its pixel memory
+    // until either side writes, and records its size (0 x 0 when empty). For
+    // pictures that come from elsewhere than a file, and for putting back a
+    // picture kept aside.
+    void Assign(const platform::TBitmap& picture);
+
     // The raster, for publishing; null until a load got as far as making one.
     const platform::TBitmap* Bitmap() const noexcept { return bitmap.get(); }
 

@@ -247,6 +247,33 @@ TEST(Thinning, AStaleSizeAfterAFailedLoadRaisesTheRowError) {
     }
 }
 
+// A stop asked for before the work starts leaves the pixels as they were,
+// on one thread and on two; without one, the progress ends at the last
+// pass and its last row.
+TEST(Thinning, AStopRequestLeavesTheStoreUntouchedAndProgressIsReported) {
+    std::vector<std::string> rows(200, std::string(200, '#'));
+    rows[100][100] = '.';
+    const TextPicture picture = TextPicture::FromRows(rows);
+    TempDir dir;
+    for (const int threads : {1, 2}) {
+        Cimg store;
+        LoadPicture(store, dir, picture);
+        const auto before = RasterBytes(store);
+        ThinningProgress stopped;
+        stopped.stop = true;
+        EXPECT_EQ(Thin(store, 200, 200, threads, &stopped), 0) << threads;
+        EXPECT_EQ(RasterBytes(store), before) << threads;
+
+        ThinningProgress progress;
+        const int passes = Thin(store, 200, 200, threads, &progress);
+        EXPECT_GT(passes, 50) << threads;
+        EXPECT_EQ(progress.rows, 200) << threads;
+        EXPECT_EQ(progress.pass, passes) << threads;
+        EXPECT_EQ(progress.row, 200) << threads;
+        EXPECT_NE(RasterBytes(store), before) << threads;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Random pictures, fast engine against the literal one
 

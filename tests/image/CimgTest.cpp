@@ -183,6 +183,27 @@ TEST_F(CimgTest, WritesDoNotShowInAPublishedCopy) {
     EXPECT_EQ(published.ScanLine(0)[2], ColourPixels()[2]);
 }
 
+// A picture put into the store shares its pixels until the store writes,
+// and its size becomes the recorded size.
+TEST_F(CimgTest, AssignTakesAPictureWithItsSize) {
+    ASSERT_TRUE(store.Load(WriteColourBmp("colour.bmp")));
+    platform::TBitmap kept;
+    kept.Assign(*store.Bitmap());
+    store.SetRGB(0, 0, 9);
+
+    Cimg other;
+    other.Assign(kept);
+    EXPECT_EQ(other.GetWidth(), 3u);
+    EXPECT_EQ(other.GetHeight(), 2u);
+    EXPECT_EQ(other.GetR(0, 0), ColourPixels()[2]);
+    other.SetRGB(1, 1, 7);
+    EXPECT_EQ(static_cast<const platform::TBitmap&>(kept).ScanLine(1)[5], ColourPixels()[14]);
+
+    other.Assign(platform::TBitmap());
+    EXPECT_EQ(other.GetWidth(), 0u);
+    EXPECT_EQ(other.GetHeight(), 0u);
+}
+
 // A palette picture is converted for the pixel operations; the published
 // copy keeps its own form.
 TEST_F(CimgTest, APalettePictureIsReadThroughItsColoursAndItsCopyKeepsItsForm) {
