@@ -233,7 +233,7 @@ inline bool JpegDecodeIsCheap(const std::string& fileName, bool quantise) {
     const std::int64_t pixels = Pixels(jpeg.Width(), jpeg.Height());
     const std::int64_t bytesPerPixel = quantise || jpeg.Grayscale() ? 1 : 3;
     const bool refused =
-        pixels * bytesPerPixel > static_cast<std::int64_t>(platform::kMaxPixelBytes);
+        pixels * bytesPerPixel > static_cast<std::int64_t>(platform::MaxPixelBytes());
     return pixels <= kDecodePixels || refused;
 }
 

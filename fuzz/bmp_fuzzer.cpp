@@ -24,7 +24,7 @@ void CheckShape(const TBitmap& bitmap) {
     const std::size_t stride =
         platform::RowStride(bitmap.Width(), platform::BitsPerPixel(bitmap.PixelFormat()));
     fuzz::Expect(bitmap.RowBytes() == stride, "rows have the shared stride");
-    fuzz::Expect(stride * static_cast<std::size_t>(bitmap.Height()) <= platform::kMaxPixelBytes,
+    fuzz::Expect(stride * static_cast<std::size_t>(bitmap.Height()) <= platform::MaxPixelBytes(),
                  "a raster stays within the limit");
     if (bitmap.PixelFormat() <= platform::pf8bit && bitmap.PixelFormat() != platform::pfDevice)
         fuzz::Expect(!bitmap.ColourTable().empty() && bitmap.ColourTable().size() <= 256,

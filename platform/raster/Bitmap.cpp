@@ -1,5 +1,6 @@
 #include "Bitmap.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "LargeMemory.h"
@@ -24,11 +25,18 @@ ColourMasks DefaultMasks(int bitsPerPixel) {
     return {0x00FF0000, 0x0000FF00, 0x000000FF};
 }
 
+namespace {
+std::atomic<std::size_t> maxPixelBytes{kDefaultMaxPixelBytes};
+}  // namespace
+
+std::size_t MaxPixelBytes() noexcept { return maxPixelBytes.load(std::memory_order_relaxed); }
+void SetMaxPixelBytes(std::size_t bytes) noexcept { maxPixelBytes.store(bytes, std::memory_order_relaxed); }
+
 std::size_t RowStride(std::int64_t width, int bitsPerPixel) {
     if (width <= 0 || bitsPerPixel <= 0) return 0;
     const std::uint64_t bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitsPerPixel);
     const std::uint64_t bytes = (bits + 31) / 32 * 4;
-    return bytes > kMaxPixelBytes ? 0 : static_cast<std::size_t>(bytes);
+    return bytes > MaxPixelBytes() ? 0 : static_cast<std::size_t>(bytes);
 }
 
 void TBitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept { FreeZeroed(p); }
@@ -43,7 +51,7 @@ void TBitmap::SetSize(int width, int height, TPixelFormat format) {
     if (width <= 0 || height <= 0) return;
 
     const std::size_t stride = RowStride(width, BitsPerPixel(format));
-    if (stride == 0 || static_cast<std::size_t>(height) > kMaxPixelBytes / stride)
+    if (stride == 0 || static_cast<std::size_t>(height) > MaxPixelBytes() / stride)
         throw Error(messages::kOutOfResources, Reason::TooLarge);
     // The pages of a big raster cost nothing until they are written, so a
     // header that promises more data than the file holds stays cheap.

@@ -39,14 +39,18 @@ struct ColourMasks {
 // The masks a 16- or 32-bit file means when it has no bit fields.
 ColourMasks DefaultMasks(int bitsPerPixel);
 
-// Pixel memory above this is refused, as a system refuses a raster it cannot
-// create; it keeps a hostile header from taking the machine's memory.
-inline constexpr std::size_t kMaxPixelBytes = std::size_t{1} << 30;
+// Pixel memory above the limit is refused, as a system refuses a raster it
+// cannot create; it keeps a hostile header from taking the machine's memory.
+// The window keeps the default; the command line may set another before it
+// reads anything.
+inline constexpr std::size_t kDefaultMaxPixelBytes = std::size_t{1} << 30;
+std::size_t MaxPixelBytes() noexcept;
+void SetMaxPixelBytes(std::size_t bytes) noexcept;
 
 int BitsPerPixel(TPixelFormat format);
 
 // Bytes in one row of pixels, padded to a multiple of 4; 0 when the row would
-// not fit in kMaxPixelBytes (so callers can refuse it with one comparison).
+// not fit in MaxPixelBytes() (so callers can refuse it with one comparison).
 std::size_t RowStride(std::int64_t width, int bitsPerPixel);
 
 // A raster: rows addressed from the top, each padded to a multiple of 4 bytes.
@@ -63,7 +67,7 @@ public:
     std::size_t RowBytes() const noexcept { return stride_; }
 
     // Makes a fresh raster of zero bytes; width or height 0 makes it empty.
-    // Raises Error(TooLarge) past kMaxPixelBytes. Keeps the other properties.
+    // Raises Error(TooLarge) past MaxPixelBytes(). Keeps the other properties.
     void SetSize(int width, int height, TPixelFormat format);
     // Drops the pixels and every property: a freshly constructed raster.
     void Clear();

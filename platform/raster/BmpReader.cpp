@@ -1,7 +1,7 @@
 // TBitmap::LoadFromFile: the Windows BMP reader.
 //
 // Bad input is the norm here: every header field is checked before it is
-// used, sizes are computed in 64 bits or checked against kMaxPixelBytes, and
+// used, sizes are computed in 64 bits or checked against MaxPixelBytes(), and
 // the run-length decoder only ever moves forward through the file, so a
 // hostile file can neither read nor write outside a buffer nor loop forever.
 
@@ -459,7 +459,7 @@ void Decode(InputFile& file, TBitmap& bitmap) {
     std::vector<TRGBQuad> table = ReadColourTable(file, info);
     SeekToPixels(file, fileHeader);
 
-    // Refuses a raster past kMaxPixelBytes before anything big exists.
+    // Refuses a raster past MaxPixelBytes() before anything big exists.
     bitmap.SetSize(static_cast<int>(info.width), static_cast<int>(info.height), FormatOf(info));
 
     if (info.RunLength()) {

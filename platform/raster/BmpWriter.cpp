@@ -72,13 +72,14 @@ Layout LayoutOf(const TBitmap& bitmap) {
                        bitmap.Masks() != DefaultMasks(layout.bitCount);
     layout.table = TableToWrite(bitmap, layout);
 
-    // The raster is at most kMaxPixelBytes, so every size here fits 32 bits.
     const std::size_t headerSize = layout.core ? kBitmapCoreHeader : kBitmapInfoHeader;
     const std::size_t maskBytes = layout.bitfields ? kMaskBlock : 0;
     const std::size_t tableBytes = layout.table.size() * (layout.core ? kRgbTriple : kRgbQuad);
     const std::size_t rowBytes = RowStride(bitmap.Width(), layout.bitCount);
     const std::size_t imageSize = rowBytes * static_cast<std::size_t>(bitmap.Height());
     const std::size_t pixelOffset = kBitmapFileHeader + headerSize + maskBytes + tableBytes;
+    // The file's size fields are 32 bits; a bigger picture has no BMP form.
+    if (pixelOffset + imageSize > 0xFFFFFFFFu) throw Error(messages::kOutOfResources, Reason::TooLarge);
     layout.rowBytes = static_cast<std::uint32_t>(rowBytes);
     layout.imageSize = static_cast<std::uint32_t>(imageSize);
     layout.pixelOffset = static_cast<std::uint32_t>(pixelOffset);

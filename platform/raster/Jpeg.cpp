@@ -169,7 +169,7 @@ long long ScanLimitFor(const jpeg_decompress_struct& cinfo) {
 bool ReadHeader(DecodeState* s, const std::uint8_t* data, std::size_t size) {
     if (setjmp(s->err.jump) != 0) return false;
     jpeg_create_decompress(&s->cinfo);
-    s->cinfo.mem->max_memory_to_use = static_cast<long>(kMaxPixelBytes);
+    s->cinfo.mem->max_memory_to_use = static_cast<long>(MaxPixelBytes());
     s->cinfo.progress = &s->scans.pub;
     jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&s->cinfo, TRUE);
@@ -286,7 +286,7 @@ void Decode(const std::vector<std::uint8_t>& file, bool quantiseColours, TBitmap
     const jpeg_decompress_struct& cinfo = decoder.Info();
     target.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                    output.format);
-    decoder.LimitMemory(kMaxPixelBytes -
+    decoder.LimitMemory(MaxPixelBytes() -
                         target.RowBytes() * static_cast<std::size_t>(target.Height()));
     decoder.Check(ReadRows(decoder.State(), target.ScanLine(0), target.RowBytes(),
                            output.cmyk && !output.quantise));

@@ -50,7 +50,7 @@ TEST(Bitmap, SetSizeMakesZeroedRowsOfTheFormat) {
 
 TEST(Bitmap, SetSizeRefusesMemoryPastTheLimit) {
     const std::size_t stride = RowStride(4096, 24);
-    const int tooManyRows = static_cast<int>(kMaxPixelBytes / stride) + 1;
+    const int tooManyRows = static_cast<int>(MaxPixelBytes() / stride) + 1;
     struct Case {
         int width;
         int height;

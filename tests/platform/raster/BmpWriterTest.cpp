@@ -212,6 +212,27 @@ TEST(BmpWriter, EmptyRasterWritesZeroBytesOverAnyFile) {
     EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"empty.bmp"});
 }
 
+// A raster allowed by a raised memory limit but past 4 GiB has no BMP form:
+// its size fields would wrap. Nothing is written, an old file stays.
+TEST(BmpWriter, APictureTooBigForTheFileFormatIsRefused) {
+    const std::size_t limit = MaxPixelBytes();
+    SetMaxPixelBytes(std::size_t{6} << 30);
+    TBitmap huge;
+    huge.SetSize(40000, 36000, pf24bit);  // 4.3 GB of untouched zero pages
+    SetMaxPixelBytes(limit);
+    TempDir dir;
+    const std::string name = dir.File("huge.bmp");
+    WriteBytes(name, {1, 2, 3});
+    try {
+        huge.SaveToFile(name);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.reason(), Reason::TooLarge);
+    }
+    EXPECT_EQ(ReadBytes(name), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"huge.bmp"});
+}
+
 // ---------------------------------------------------------------------------
 // Read, write, read: the second reading equals the first.
 
