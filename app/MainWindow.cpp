@@ -1,12 +1,21 @@
 #include "app/MainWindow.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <algorithm>
 
 #include "app/Binarize.h"
 #include "app/Texts.h"
 #include "app/Thinning.h"
+#include "platform/raster/Error.h"
 #include "platform/raster/Messages.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBoxes.h"
@@ -17,14 +26,38 @@ std::string LocalFileName(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
 }
 
+platform::ProgressTexts ThinningBoxTexts() {
+    return {platform::ApplicationTitle(QCoreApplication::applicationFilePath()),
+            QString::fromUtf8(texts::kThinning), QString::fromUtf8(texts::kCancel)};
+}
+
+// The bar follows the rows of the oldest pass still running, with the pass
+// beside it: how many passes a picture needs is known only at the end.
+// Before the first row (while binarising) it is a busy bar.
+platform::ProgressReading Reading(const ThinningProgress& progress) {
+    const int pass = progress.pass.load(std::memory_order_relaxed);
+    if (pass == 0) return {};
+    return {static_cast<int>(progress.row.load(std::memory_order_relaxed)),
+            static_cast<int>(progress.rows.load(std::memory_order_relaxed)),
+            QString::fromUtf8(texts::kThinningPass).arg(pass)};
+}
+
+// The one local file a drag brings; empty for anything else.
+QString DraggedFile(const QMimeData* data) {
+    const QList<QUrl> urls = data->urls();
+    return urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+}
+
 }  // namespace
 
-TForm1::TForm1() : OpenDialog1(this), SaveDialog1(this) {
+TForm1::TForm1() : OpenDialog1(this), SaveDialog1(this), BackgroundWork1(this, ThinningBoxTexts()) {
     // The layout is designed at 96 pixels per inch, so its 9-point font is
     // 12 pixels high whatever the screen says.
     QFont formFont = font();
     formFont.setPixelSize(qRound(formFont.pointSizeF() * 96 / 72));
     setFont(formFont);
+    // Task bars show the program by its title; the caption stays as laid out.
+    setWindowIconText(platform::ApplicationTitle(QCoreApplication::applicationFilePath()));
 
     OpenDialog1.SetFilter(QString::fromUtf8(texts::kBitmapFilter));
     SaveDialog1.SetFilter(QString::fromUtf8(texts::kBitmapFilter));
@@ -35,6 +68,7 @@ TForm1::TForm1() : OpenDialog1(this), SaveDialog1(this) {
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Button2, &TForm1::Button2Click);
     OnClick(Button3, &TForm1::Button3Click);
+    AddShortcuts();
     Button1->setFocus();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() <= 8)
@@ -47,18 +81,39 @@ TForm1::TForm1() : OpenDialog1(this), SaveDialog1(this) {
 
 void TForm1::Button1Click(QObject*) {
     if (!OpenDialog1.Execute()) return;
-    const std::string fileName = LocalFileName(OpenDialog1.FileName());
-    const bool loaded = store.Load(fileName);
-    if (loaded && !store.Is24Bit()) platform::ShowConfirmation(QString::fromUtf8(texts::kNot24Bit));
-    Publish();
-    // Load keeps the reason to itself, but the user must learn that it failed.
-    if (!loaded) throw platform::Error(platform::messages::CannotOpenFile(fileName));
+    Open(OpenDialog1.FileName());
 }
 
 void TForm1::Button3Click(QObject*) {
-    Binarize(128);
-    Thin();
-    Publish();
+    // The picture shown stays until the result is ready, and gives the
+    // thinning its bounds.
+    const platform::TBitmap& shown = Image1->Picture();
+    const int width = shown.Width();
+    const int height = shown.Height();
+    // What a cancel puts back; it shares the pixels until binarisation
+    // writes to the store.
+    platform::TBitmap before;
+    if (store.Bitmap() != nullptr) before.Assign(*store.Bitmap());
+
+    ThinningProgress progress;
+    bool stopped = false;
+    try {
+        stopped = BackgroundWork1.Run(
+            [&] {
+                Binarize(128);
+                Thin(width, height, progress);
+            },
+            [&] { return Reading(progress); },
+            [&] { progress.stop.store(true, std::memory_order_relaxed); });
+    } catch (...) {
+        // What had been done stays done, and shows.
+        Publish();
+        throw;
+    }
+    if (stopped)
+        store.Assign(before);
+    else
+        Publish();
 }
 
 void TForm1::Button2Click(QObject*) {
@@ -68,14 +123,52 @@ void TForm1::Button2Click(QObject*) {
     Image1->Picture().SaveToFile(LocalFileName(SaveDialog1.FileName()));
 }
 
-void TForm1::Binarize(int threshold) {
-    ::Binarize(store, threshold);
+void TForm1::Open(const QString& fileName) {
+    const std::string name = LocalFileName(fileName);
+    const bool loaded = store.Load(name);
+    if (loaded && !store.Is24Bit()) platform::ShowConfirmation(QString::fromUtf8(texts::kNot24Bit));
     Publish();
+    ScrollToTopLeft();
+    // Load keeps the reason to itself, but the user must learn that it failed.
+    if (!loaded) throw platform::Error(platform::messages::CannotOpenFile(name));
 }
 
-void TForm1::Thin() {
-    const platform::TBitmap& shown = Image1->Picture();
-    ::Thin(store, shown.Width(), shown.Height(), ThinningThreads(shown.Width(), shown.Height()));
+void TForm1::Binarize(int threshold) {
+    ::Binarize(store, threshold);
+}
+
+void TForm1::Thin(int W, int H, ThinningProgress& progress) {
+    ::Thin(store, W, H, ThinningThreads(W, H), &progress);
+}
+
+// Closing while thinning stops it: the window goes at once, and the thinning
+// puts the picture back as it ends.
+void TForm1::closeEvent(QCloseEvent* event) {
+    BackgroundWork1.Stop();
+    QWidget::closeEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!BackgroundWork1.Running() && !DraggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+// A dropped file opens as if Open had been given its name.
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString fileName = DraggedFile(event->mimeData());
+    if (BackgroundWork1.Running() || fileName.isEmpty()) return;
+    event->acceptProposedAction();
+    // Once the drop has ended, so that the program the file came from is
+    // not kept waiting while a box is open.
+    QMetaObject::invokeMethod(
+        this,
+        [this, fileName] {
+            RunCommand([&] {
+                OpenDialog1.SetFileName(fileName);
+                Open(fileName);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // Image1 shares the store's raster (or empties with none); the window follows
@@ -88,16 +181,96 @@ void TForm1::Publish() {
 // The client area is the bounding box of the visible controls from (0, 0),
 // and the user cannot resize it.
 void TForm1::FitToControls() {
+    FitScrollBox();
     QSize extent(0, 0);
     for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!control->isWindow() && !control->isHidden())
             extent = extent.expandedTo(
                 {control->x() + control->width(), control->y() + control->height()});
     setFixedSize(extent);
+    KeepOnScreen();
+}
+
+// The scroll box is exactly the picture's size while the screen has room for
+// it. Past that it takes the room there is, with a scroll bar in each
+// direction the picture does not fit; a bar takes room from the other
+// direction, which may then need a bar too.
+void TForm1::FitScrollBox() {
+    const QSize picture = Image1->size();
+    const QSize room = ClientRoom() - QSize(ScrollBox1->x(), ScrollBox1->y());
+    const int barWidth = ScrollBox1->verticalScrollBar()->sizeHint().width();
+    const int barHeight = ScrollBox1->horizontalScrollBar()->sizeHint().height();
+    bool wide = picture.width() > room.width();
+    bool tall = picture.height() > room.height();
+    tall = tall || (wide && picture.height() + barHeight > room.height());
+    wide = wide || (tall && picture.width() + barWidth > room.width());
+
+    ScrollBox1->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    ScrollBox1->resize(std::min(picture.width() + (tall ? barWidth : 0), room.width()),
+                       std::min(picture.height() + (wide ? barHeight : 0), room.height()));
+    for (const auto& [key, bar] : scrollKeys)
+        key->setEnabled(bar->orientation() == Qt::Horizontal ? wide : tall);
+}
+
+// The client area the screen that holds the window has room for: its
+// available area less the window's frame.
+QSize TForm1::ClientRoom() const {
+    const QSize frame = frameGeometry().size() - size();
+    return screen()->availableGeometry().size() - frame;
+}
+
+// A window that grew past the right or bottom of the screen's available area
+// moves back into it.
+void TForm1::KeepOnScreen() {
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int left =
+        std::max(std::min(frame.left(), area.right() + 1 - frame.width()), area.left());
+    const int top = std::max(std::min(frame.top(), area.bottom() + 1 - frame.height()), area.top());
+    if (QPoint(left, top) != frame.topLeft()) move(left, top);
+}
+
+void TForm1::ScrollToTopLeft() {
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+// Runs a command through the application's error box, unless a thinning runs.
+void TForm1::RunCommand(const std::function<void()>& command) {
+    if (BackgroundWork1.Running()) return;
+    platform::TApplication::Instance()->Guard(command);
 }
 
 void TForm1::OnClick(QPushButton* button, void (TForm1::*handler)(QObject*)) {
-    connect(button, &QPushButton::clicked, this, [this, button, handler] {
-        platform::TApplication::Instance()->Guard([&] { (this->*handler)(button); });
-    });
+    connect(button, &QPushButton::clicked, this,
+            [this, button, handler] { RunCommand([&] { (this->*handler)(button); }); });
+}
+
+// Ctrl+O, Ctrl+S and Ctrl+T press Open, Save and Thin (their captions name no
+// key). The arrow keys scroll a picture that is bigger than its scroll box,
+// whichever button has the focus; otherwise they do what they always do.
+void TForm1::AddShortcuts() {
+    const std::pair<QKeyCombination, QPushButton*> commands[] = {{Qt::CTRL | Qt::Key_O, Button1},
+                                                                 {Qt::CTRL | Qt::Key_S, Button2},
+                                                                 {Qt::CTRL | Qt::Key_T, Button3}};
+    for (const auto& [keys, button] : commands)
+        connect(new QShortcut(keys, this), &QShortcut::activated, button, &QPushButton::click);
+
+    QScrollBar* across = ScrollBox1->horizontalScrollBar();
+    QScrollBar* down = ScrollBox1->verticalScrollBar();
+    const struct {
+        Qt::Key key;
+        QScrollBar* bar;
+        QAbstractSlider::SliderAction step;
+    } arrows[] = {{Qt::Key_Left, across, QAbstractSlider::SliderSingleStepSub},
+                  {Qt::Key_Right, across, QAbstractSlider::SliderSingleStepAdd},
+                  {Qt::Key_Up, down, QAbstractSlider::SliderSingleStepSub},
+                  {Qt::Key_Down, down, QAbstractSlider::SliderSingleStepAdd}};
+    for (const auto& arrow : arrows) {
+        auto* key = new QShortcut(arrow.key, this);
+        connect(key, &QShortcut::activated, arrow.bar,
+                [bar = arrow.bar, step = arrow.step] { bar->triggerAction(step); });
+        scrollKeys.emplace_back(key, arrow.bar);
+    }
 }

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QString>
+#include <exception>
+#include <new>
 #include <string>
-
-#include "platform/raster/Error.h"
 
 namespace platform {
 
@@ -37,17 +37,24 @@ public:
 
     // Runs a command to its end. An error that escapes it is shown in the
     // error box and the program goes on; what the command had done stays
-    // done. A platform error shows its message, any other error an empty one.
+    // done. The box says "メモリが不足しています" for memory running out, the
+    // error's own message for any other standard error, and nothing for an
+    // error that carries no message.
     template <class Command>
     void Guard(Command&& command) const {
         try {
             command();
-        } catch (const Error& error) {
+        } catch (const std::bad_alloc&) {
+            ShowException(kOutOfMemory);
+        } catch (const std::exception& error) {
             ShowException(error.what());
         } catch (...) {
             ShowException({});
         }
     }
+
+    // The class library's text for memory running out.
+    static constexpr char kOutOfMemory[] = "メモリが不足しています";
 
 private:
     QString title_;

@@ -1,6 +1,37 @@
 #include "platform/ui/FileDialogs.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
 namespace platform {
+
+namespace {
+
+// Centred across the owner's monitor, with a third of the room left above
+// the frame and two thirds below.
+QPoint DialogPosition(QSize frame, const QWidget* owner) {
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect monitor = screen->geometry();
+    return monitor.topLeft() +
+           QPoint((monitor.width() - frame.width()) / 2, (monitor.height() - frame.height()) / 3);
+}
+
+// Qt's dialog, placed where the class library puts its file dialogs instead
+// of over the owner.
+class PlacedFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        // The window is not on the screen yet, so it appears in its place.
+        if (!event->spontaneous()) move(DialogPosition(frameGeometry().size(), parentWidget()));
+    }
+};
+
+}  // namespace
 
 QStringList NameFilters(const QString& filter) {
     const QStringList parts = filter.split(u'|');
@@ -14,7 +45,7 @@ QStringList NameFilters(const QString& filter) {
 }
 
 bool TFileDialog::Execute() {
-    QFileDialog dialog(owner_);
+    PlacedFileDialog dialog(owner_);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(mode_);

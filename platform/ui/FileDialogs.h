@@ -12,9 +12,10 @@ namespace platform {
 QStringList NameFilters(const QString& filter);
 
 // A file dialog in the manner of the class library: it remembers the full
-// path chosen last and offers it again, and it has no read-only box. Qt's own
-// dialog (not the desktop's) is used, so it behaves the same everywhere and
-// tests can drive it.
+// path chosen last and offers it again, and it has no read-only box. It opens
+// centred across the monitor that holds its owner (the primary one without
+// an owner), a third of the way down. Qt's own dialog (not the desktop's) is
+// used, so it behaves the same everywhere and tests can drive it.
 class TFileDialog {
 public:
     const QString& FileName() const noexcept { return fileName_; }

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +27,8 @@ struct BoxSeen {
     QStringList buttons;
     bool defaultIsEscape = false;  // the one button answers both Enter and Esc
     bool applicationModal = false;
+    int textWidth = 0;  // of the text as laid out, in pixels
+    int textLines = 0;
 };
 
 // Answers the modal windows that appear, one step per window, in order. A
@@ -124,6 +128,7 @@ struct FileDialogSeen {
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
     bool confirmsOverwrite = true;
     bool nativeDialog = true;
+    QRect frame;  // where it stood on the screen, frame included
 };
 
 // Cancels a file dialog, noting what it offered.
@@ -141,6 +146,7 @@ inline ModalScript::Step Cancel(FileDialogSeen* seen = nullptr) {
             seen->acceptMode = dialog->acceptMode();
             seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
             seen->nativeDialog = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            seen->frame = dialog->frameGeometry();
         }
         modal->close();
     };
@@ -163,10 +169,69 @@ inline ModalScript::Step Answer(BoxSeen& seen) {
                                box->defaultButton() == box->buttons().first() &&
                                box->escapeButton() == box->buttons().first();
         seen.applicationModal = box->windowModality() == Qt::ApplicationModal;
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            const QFontMetrics metrics = label->fontMetrics();
+            seen.textWidth = label->width();
+            // A fallback font for Japanese may make a line a little lower.
+            seen.textLines =
+                qRound(double(label->heightForWidth(label->width())) / metrics.lineSpacing());
+        }
         if (box->buttons().isEmpty())
             box->close();
         else
             box->buttons().first()->click();
+    };
+}
+
+// What a progress box showed once its bar followed the work.
+struct ProgressSeen {
+    QString caption;
+    QString text;
+    QStringList buttons;
+    bool applicationModal = false;
+    int maximum = 0;
+    QString barText;
+};
+
+// How a progress box is answered: not at all (the work runs to its end), or
+// stopped with its button, with Esc, or with the window's close box.
+enum class ProgressAnswer { Watch, CancelButton, Escape, CloseBox };
+
+// Notes what a progress box shows once its bar has a maximum, then answers it.
+inline ModalScript::Step AnswerProgress(ProgressSeen& seen, ProgressAnswer answer) {
+    return [&seen, answer](ModalScript& script, QWidget* modal) {
+        auto* bar = modal->findChild<QProgressBar*>();
+        auto* label = modal->findChild<QLabel*>();
+        if (bar == nullptr || label == nullptr) {
+            script.Note(QStringLiteral("expected a progress box"));
+            modal->close();
+            return;
+        }
+        seen.caption = modal->windowTitle();
+        seen.text = label->text();
+        for (const QPushButton* button : modal->findChildren<QPushButton*>())
+            seen.buttons << button->text();
+        seen.applicationModal = modal->windowModality() == Qt::ApplicationModal;
+        // Until the work has reached its first pass the bar is a busy bar.
+        // (The box cannot go while this step runs: it goes when the work's
+        // event loop, which runs this step, ends.)
+        if (!QTest::qWaitFor([&] { return bar->maximum() > 0; }))
+            script.Note(QStringLiteral("the progress bar never followed a pass"));
+        seen.maximum = bar->maximum();
+        seen.barText = bar->text();
+        switch (answer) {
+            case ProgressAnswer::Watch:
+                return;
+            case ProgressAnswer::CancelButton:
+                modal->findChild<QPushButton*>()->click();
+                return;
+            case ProgressAnswer::Escape:
+                QTest::keyClick(modal, Qt::Key_Escape);
+                return;
+            case ProgressAnswer::CloseBox:
+                modal->close();
+                return;
+        }
     };
 }
 

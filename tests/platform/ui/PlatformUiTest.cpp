@@ -3,12 +3,16 @@
 
 #include <QStandardPaths>
 #include <QtTest>
+#include <chrono>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "ModalScript.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BackgroundWork.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/MessageBoxes.h"
@@ -133,8 +137,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("platform error") << 0 << "ファイル /tmp/a.bmp を作成できません.";
         QTest::newRow("platform error, empty message") << 1 << "";
-        QTest::newRow("standard error") << 2 << "";
-        QTest::newRow("not an exception class") << 3 << "";
+        QTest::newRow("standard error") << 2 << "not ours.";
+        QTest::newRow("out of memory") << 3 << "メモリが不足しています.";
+        QTest::newRow("thread that cannot start")
+            << 4 << "cannot start: Resource temporarily unavailable.";
+        QTest::newRow("not an exception class") << 5 << "";
     }
     void errorBox() {
         QFETCH(int, thrown);
@@ -152,6 +159,12 @@ private slots:
                     throw platform::Error("");
                 case 2:
                     throw std::runtime_error("not ours");
+                case 3:
+                    throw std::bad_alloc();
+                case 4:
+                    throw std::system_error(
+                        std::make_error_code(std::errc::resource_unavailable_try_again),
+                        "cannot start");
                 default:
                     throw thrown;
             }
@@ -167,6 +180,69 @@ private slots:
         QCOMPARE(seen.buttons, QStringList{"OK"});
         QVERIFY(seen.defaultIsEscape);
         QVERIFY(seen.applicationModal);
+    }
+
+    // The text wraps at half the screen's width, not before.
+    void messageWrapsAtHalfTheScreen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("short") << QStringLiteral("よろしいですか") << false;
+        QTest::newRow("long")
+            << QStringLiteral("この文は画面の幅の半分よりも長いので、").repeated(4) << true;
+    }
+    void messageWrapsAtHalfTheScreen() {
+        QFETCH(QString, text);
+        QFETCH(bool, wraps);
+        const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+        BoxSeen seen;
+        ModalScript script({testing_support::Answer(seen)});
+        platform::ShowConfirmation(text);
+        QVERIFY2(script.Done(), qPrintable(script.Problems()));
+        if (wraps) {
+            QCOMPARE(seen.textWidth, half);
+            QVERIFY(seen.textLines > 1);
+        } else {
+            QVERIFY(seen.textWidth < half);
+            QCOMPARE(seen.textLines, 1);
+        }
+    }
+
+    // Work runs on a thread of its own, and without a box when it ends
+    // within the delay. An error it raises comes back to the caller, and
+    // from there to the error box.
+    void backgroundWork() {
+        QWidget owner;
+        platform::TBackgroundWork work(
+            &owner, {QStringLiteral("caption"), QStringLiteral("text"), QStringLiteral("cancel")});
+        QCOMPARE(work.Delay(), std::chrono::milliseconds(500));
+        int reads = 0;
+        int stops = 0;
+        const auto read = [&] {
+            ++reads;
+            return platform::ProgressReading{};
+        };
+        const auto stop = [&] { ++stops; };
+        {
+            ModalScript noBox;
+            std::thread::id ranOn;
+            QVERIFY(!work.Run([&] { ranOn = std::this_thread::get_id(); }, read, stop));
+            QVERIFY(ranOn != std::thread::id());
+            QVERIFY(ranOn != std::this_thread::get_id());
+            QVERIFY2(noBox.Done(), qPrintable(noBox.Problems()));
+        }
+        QCOMPARE(reads, 0);
+        QCOMPARE(stops, 0);
+        QVERIFY(!work.Running());
+        work.Stop();  // nothing runs: nothing to stop
+        QCOMPARE(stops, 0);
+
+        BoxSeen seen;
+        ModalScript errorBox({testing_support::Answer(seen)});
+        platform::TApplication::Instance()->Guard(
+            [&] { work.Run([] { throw std::bad_alloc(); }, read, stop); });
+        QVERIFY2(errorBox.Done(), qPrintable(errorBox.Problems()));
+        QCOMPARE(seen.text, QStringLiteral("メモリが不足しています."));
+        QVERIFY(!work.Running());
     }
 
     void guardLetsACommandEnd() {
