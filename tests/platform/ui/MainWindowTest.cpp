@@ -793,10 +793,16 @@ private slots:
         QCOMPARE(form.OpenDialog1.FileName(), file);
     }
 
-    // Closing the window while a thinning runs stops it, ends the event loop
-    // as closing the last window always does, and leaves the picture as it
-    // was before the click.
-    void closingWhileThinningEndsProgram() {
+    // Closing the window while a thinning runs stops it and leaves the
+    // picture as it was before the click. In the program, closing the last
+    // window also ends the event loop, which returns as usual.
+    void closingWhileThinningStopsIt_data() {
+        QTest::addColumn<bool>("programLoop");
+        QTest::newRow("in the program's event loop") << true;
+        QTest::newRow("from the click alone") << false;
+    }
+    void closingWhileThinningStopsIt() {
+        QFETCH(bool, programLoop);
         TempDir dir;
         const QString file = Path(dir, "dark.bmp");
         testing_support::WriteBytes(file.toStdString(), DarkPage24());
@@ -814,10 +820,16 @@ private slots:
             closer.stop();
             closedWhileThinning = form.close();
         });
-        QTimer::singleShot(0, form.Button3, &QPushButton::click);
-        QTimer::singleShot(60000, [] { QCoreApplication::exit(1); });  // a hang fails
         closer.start();
-        QCOMPARE(QApplication::exec(), 0);
+        if (programLoop) {
+            QTimer::singleShot(0, form.Button3, &QPushButton::click);
+            QTimer hang;  // a loop that never ends fails
+            hang.callOnTimeout([] { QCoreApplication::exit(1); });
+            hang.start(60000);
+            QCOMPARE(QApplication::exec(), 0);
+        } else {
+            QCOMPARE(Click(form.Button3), QString());
+        }
         QVERIFY(closedWhileThinning);
         QVERIFY(!form.isVisible());
         QVERIFY(!form.BackgroundWork1.Running());
