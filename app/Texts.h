@@ -15,10 +15,10 @@ inline constexpr char kNot24Bit[] =
 inline constexpr char kNothingToSave[] = "保存する画像がありません";
 
 // The box that shows a long thinning (its caption is the application's
-// title): its line of text, its button, and the text on its bar, which
-// follows the rows of one pass at a time (%1 the pass, %p% the percentage).
+// title): its line of text, its button, and the text on its bar, which fills
+// with the rows of one pass at a time and names the pass (%1).
 inline constexpr char kThinning[] = "細線化しています…";
 inline constexpr char kCancel[] = "キャンセル";
-inline constexpr char kThinningPass[] = "第%1パス %p%";
+inline constexpr char kThinningPass[] = "第%1パス";
 
 }  // namespace texts

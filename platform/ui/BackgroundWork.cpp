@@ -1,5 +1,7 @@
 #include "platform/ui/BackgroundWork.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
@@ -29,6 +31,9 @@ bool TBackgroundWork::Run(const std::function<void()>& work,
     } idleAfter{*this};
 
     QEventLoop loop;
+    // Made here and only posted by the work's thread, so that nothing but
+    // the join hands memory from that thread to this one.
+    auto quit = std::make_unique<QEvent>(QEvent::Quit);
     std::atomic<bool> finished{false};
     std::exception_ptr error;
     std::thread worker([&] {
@@ -38,9 +43,7 @@ bool TBackgroundWork::Run(const std::function<void()>& work,
             error = std::current_exception();
         }
         finished.store(true, std::memory_order_release);
-        // Named rather than a functor, so that only Qt's own code carries the
-        // call across the threads.
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        QCoreApplication::postEvent(&loop, quit.release());
     });
 
     std::unique_ptr<TProgressBox> box;

@@ -682,7 +682,10 @@ private slots:
         QCOMPARE(seen.buttons, QStringList{"キャンセル"});
         QVERIFY(seen.applicationModal);
         QCOMPARE(seen.maximum, 3508);
-        QVERIFY2(seen.barText.startsWith(QStringLiteral("第")) && seen.barText.endsWith(u'%'),
+        // The pass it had reached, by number.
+        QVERIFY2(QRegularExpression(QStringLiteral("^第[1-9][0-9]*パス$"))
+                     .match(seen.barText)
+                     .hasMatch(),
                  qPrintable(seen.barText));
         QCOMPARE(shownMeanwhile, before);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);

@@ -215,7 +215,8 @@ inline ModalScript::Step AnswerProgress(ProgressSeen& seen, ProgressAnswer answe
         // Until the work has reached its first pass the bar is a busy bar.
         // (The box cannot go while this step runs: it goes when the work's
         // event loop, which runs this step, ends.)
-        if (!QTest::qWaitFor([&] { return bar->maximum() > 0; }))
+        // Slow builds (ThreadSanitizer) take long over the first pass.
+        if (!QTest::qWaitFor([&] { return bar->maximum() > 0; }, 120000))
             script.Note(QStringLiteral("the progress bar never followed a pass"));
         seen.maximum = bar->maximum();
         seen.barText = bar->text();
