@@ -104,6 +104,6 @@ convert "$work/scan.jpg" -resize 289x217 -type TrueColor BMP3:"$work/window.bmp"
 CORVANEL=$build/app/corvanel scripts/screenshot.sh "$work/window.bmp" "$work/shots" >/dev/null
 # No window manager runs, so the window stands undecorated on the black
 # root window: trimming the black leaves the window.
-convert "$work/shots/4-thinned.png" -trim +repage "${png[@]}" docs/window.png
+convert "$work/shots/5-thinned.png" -trim +repage "${png[@]}" docs/window.png
 
 ls -l docs/before.png docs/after.png docs/window.png
