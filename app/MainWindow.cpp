@@ -26,14 +26,18 @@ std::string LocalFileName(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
 }
 
-platform::ProgressTexts ThinningBoxTexts() {
-    return {platform::ApplicationTitle(QCoreApplication::applicationFilePath()),
-            QString::fromUtf8(texts::kThinning), QString::fromUtf8(texts::kCancel)};
+QString Title() {
+    return platform::ApplicationTitle(QCoreApplication::applicationFilePath());
 }
 
-// The bar follows the rows of the oldest pass still running, with the pass
-// beside it: how many passes a picture needs is known only at the end.
-// Before the first row (while binarising) it is a busy bar.
+platform::ProgressTexts ThinningBoxTexts() {
+    return {Title(), QString::fromUtf8(texts::kThinning), QString::fromUtf8(texts::kCancel)};
+}
+
+// The bar fills with the rows of the oldest pass still running and names the
+// pass: how many passes a picture needs is known only at the end. Until the
+// engine reports its first pass (while binarising and setting up) it is a
+// busy bar.
 platform::ProgressReading Reading(const ThinningProgress& progress) {
     const int pass = progress.pass.load(std::memory_order_relaxed);
     if (pass == 0) return {};
@@ -57,7 +61,7 @@ TForm1::TForm1() : OpenDialog1(this), SaveDialog1(this), BackgroundWork1(this, T
     formFont.setPixelSize(qRound(formFont.pointSizeF() * 96 / 72));
     setFont(formFont);
     // Task bars show the program by its title; the caption stays as laid out.
-    setWindowIconText(platform::ApplicationTitle(QCoreApplication::applicationFilePath()));
+    setWindowIconText(Title());
 
     OpenDialog1.SetFilter(QString::fromUtf8(texts::kBitmapFilter));
     SaveDialog1.SetFilter(QString::fromUtf8(texts::kBitmapFilter));
@@ -220,8 +224,8 @@ QSize TForm1::ClientRoom() const {
     return screen()->availableGeometry().size() - frame;
 }
 
-// A window that grew past the right or bottom of the screen's available area
-// moves back into it.
+// A window that reaches past the screen's available area moves into it, as
+// far as it has to.
 void TForm1::KeepOnScreen() {
     const QRect area = screen()->availableGeometry();
     const QRect frame = frameGeometry();
