@@ -653,6 +653,14 @@ private slots:
         }
         QCOMPARE(QApplication::focusWidget(), form.Button1);
         QCOMPARE(corner(), Patterned(0, down->singleStep()));
+
+        // Thinning keeps the place looked at; a new Open starts at the top left.
+        across->setValue(500);
+        down->setValue(700);
+        QCOMPARE(Click(form.Button3), QString());
+        QCOMPARE(QPoint(across->value(), down->value()), QPoint(500, 700));
+        QCOMPARE(Click(form.Button1, {TypeFileName(file)}), QString());
+        QCOMPARE(QPoint(across->value(), down->value()), QPoint(0, 0));
     }
 
     // Thinning that takes longer than the delay shows the progress box until
