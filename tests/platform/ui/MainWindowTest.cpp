@@ -137,6 +137,18 @@ QStringList Listing(const TempDir& dir) {
     return QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::Files, QDir::Name);
 }
 
+// Shows the window and opens the file through the Open dialog; empty when
+// that went as a user would see it. Offscreen, nothing gives the window its
+// activation back after the dialog, so this does.
+QString ShowAndOpen(TForm1& form, const QString& file) {
+    form.show();
+    QString problems = Click(form.Button1, {TypeFileName(file)});
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        problems += QStringLiteral(" the window stays inactive");
+    return problems;
+}
+
 // Where the picture control stands in the window's client area.
 QRect PictureArea(const TForm1& form) {
     return {form.Image1->mapTo(&form, QPoint(0, 0)), form.Image1->size()};
@@ -567,9 +579,7 @@ private slots:
         testing_support::WriteBytes(file.toStdString(),
                                     Bmp24(picture.width(), picture.height(), Patterned));
         TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(Click(form.Button1, {TypeFileName(file)}), QString());
+        QCOMPARE(ShowAndOpen(form, file), QString());
 
         const QRect available = form.screen()->availableGeometry();
         QCOMPARE(available.size(), QSize(1280, 1024));
@@ -612,12 +622,7 @@ private slots:
         const QString file = Path(dir, "big.bmp");
         testing_support::WriteBytes(file.toStdString(), Bmp24(2480, 3508, Patterned));
         TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(Click(form.Button1, {TypeFileName(file)}), QString());
-        // Offscreen, nothing gives the window back its activation after the dialog.
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(ShowAndOpen(form, file), QString());
         QScrollBar* across = form.ScrollBox1->horizontalScrollBar();
         QScrollBar* down = form.ScrollBox1->verticalScrollBar();
         // The pixel of the picture at the scroll box's top-left corner.
@@ -655,6 +660,7 @@ private slots:
         QCOMPARE(corner(), Patterned(0, down->singleStep()));
 
         // Thinning keeps the place looked at; a new Open starts at the top left.
+        form.BackgroundWork1.SetDelay(std::chrono::hours(1));  // no box, however slow
         across->setValue(500);
         down->setValue(700);
         QCOMPARE(Click(form.Button3), QString());
@@ -671,9 +677,8 @@ private slots:
         const QString file = Path(dir, "dark.bmp");
         testing_support::WriteBytes(file.toStdString(), DarkPage24());
         TForm1 form;
-        form.show();
         QCOMPARE(form.BackgroundWork1.Delay(), std::chrono::milliseconds(500));
-        QCOMPARE(Click(form.Button1, {TypeFileName(file)}), QString());
+        QCOMPARE(ShowAndOpen(form, file), QString());
         const QImage before = form.Image1->grab().toImage();
 
         form.BackgroundWork1.SetDelay(std::chrono::milliseconds(1));
@@ -762,9 +767,7 @@ private slots:
         const QString other = Path(dir, "other.bmp");
         testing_support::WriteBytes(other.toStdString(), Bmp24(30, 20, Patterned));
         TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(Click(form.Button1, {TypeFileName(file)}), QString());
+        QCOMPARE(ShowAndOpen(form, file), QString());
         const QImage before = form.Image1->grab().toImage();
         form.BackgroundWork1.SetDelay(std::chrono::hours(1));
 
@@ -818,9 +821,7 @@ private slots:
         const QString file = Path(dir, "dark.bmp");
         testing_support::WriteBytes(file.toStdString(), DarkPage24());
         TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(Click(form.Button1, {TypeFileName(file)}), QString());
+        QCOMPARE(ShowAndOpen(form, file), QString());
         form.BackgroundWork1.SetDelay(std::chrono::hours(1));
 
         bool closedWhileThinning = false;
@@ -935,11 +936,7 @@ private slots:
         const QString input = Path(dir, "square.bmp");
         testing_support::WriteBytes(input.toStdString(), Bmp24(9, 9, SquareOnWhite));
         TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(Click(form.Button1, {TypeFileName(input)}), QString());
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(ShowAndOpen(form, input), QString());
 
         testing_support::FileDialogSeen seen;
         std::vector<ModalScript::Step> steps;
