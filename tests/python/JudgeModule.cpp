@@ -40,7 +40,8 @@ struct Bgr {
 
 // Black pixels (red byte 0) as True.
 Figures BlackOf(Cimg& store) {
-    const int width = static_cast<int>(store.GetWidth()), height = static_cast<int>(store.GetHeight());
+    const int width = static_cast<int>(store.GetWidth()),
+              height = static_cast<int>(store.GetHeight());
     Figures black({height, width});
     auto out = black.mutable_unchecked<2>();
     for (int y = 0; y < height; ++y)
@@ -49,7 +50,8 @@ Figures BlackOf(Cimg& store) {
 }
 
 py::tuple LiteralThin(const Figures& figures) {
-    const int height = static_cast<int>(figures.shape(0)), width = static_cast<int>(figures.shape(1));
+    const int height = static_cast<int>(figures.shape(0)),
+              width = static_cast<int>(figures.shape(1));
     const auto in = figures.unchecked<2>();
     Cimg store;
     Fill(store, width, height, [&](int x, int y) {
@@ -64,7 +66,9 @@ Figures EngineBinarize(const Rgb& rgb, int threshold) {
     const int height = static_cast<int>(rgb.shape(0)), width = static_cast<int>(rgb.shape(1));
     const auto in = rgb.unchecked<3>();
     Cimg store;
-    Fill(store, width, height, [&](int x, int y) { return Bgr{in(y, x, 2), in(y, x, 1), in(y, x, 0)}; });
+    Fill(store, width, height, [&](int x, int y) {
+        return Bgr{in(y, x, 2), in(y, x, 1), in(y, x, 0)};
+    });
     Binarize(store, threshold);
     return BlackOf(store);
 }
