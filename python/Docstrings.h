@@ -41,8 +41,8 @@ image : (H, W) ndarray of bool or uint8
 threads : int, optional
     1, or 2 (or more) to let the engine run consecutive passes on two
     threads side by side; the result is the same. By default as Corvanel's
-    window chooses: two on a machine with two cores or more, for images of
-    768 x 768 pixels and up.
+    window chooses: two where the machine has two cores or more and the
+    image is large enough to gain from them.
 return_passes : bool, optional
     Also return the number of passes, the last one (removing nothing)
     included.
