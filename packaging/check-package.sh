@@ -3,7 +3,8 @@
 # a scratch root, and checks that what a desktop and man look for is there
 # and works: the programs, the menu entry, the icons, the manual pages.
 # Then desktop-file-validate on the entry and lintian on the package, which
-# must report no errors (its warnings are printed, not counted).
+# must report no errors (its warnings are printed, not counted). Where the
+# tree has the Python module, the same for its package python3-corvanel.
 #
 #   packaging/check-package.sh [build-folder]     (default: build)
 #
@@ -135,10 +136,41 @@ for status in 0 1 2 3; do
 done
 check "manual has an example" grep -q '^EXAMPLES' <<<"$manual"
 
+# --- the Python module's package -------------------------------------------------
+debs_to_lint=("$deb")
+if grep -q '^CORVANEL_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  python_deb=$(ls "$scratch"/out/python3-corvanel_*.deb 2>/dev/null)
+  python_root=$scratch/python-root
+  if [ -f "$python_deb" ] && dpkg-deb -x "$python_deb" "$python_root"; then
+    debs_to_lint+=("$python_deb")
+    pass "cpack builds $(basename "$python_deb")"
+    python_depends=$(dpkg-deb -f "$python_deb" Depends)
+    echo "Depends: $python_depends"
+    for package in python3 python3-numpy libjpeg62-turbo; do
+      check "python3-corvanel depends on $package" grep -Eq "(^|, )$package( |,|$)" <<<"$python_depends"
+    done
+    site=$python_root/usr/lib/python3/dist-packages
+    check "the module's type stub is beside it" test -f "$site/corvanel.pyi"
+    check "python3-corvanel copyright file" test -s "$python_root/usr/share/doc/python3-corvanel/copyright"
+    # Debian's python3, which has NumPy, imports the packaged module and
+    # thins the square as the built corvanel-thin does.
+    check "installed module imports and thins as corvanel-thin" env PYTHONPATH="$site" /usr/bin/python3 -c '
+import sys, corvanel
+corvanel.write(sys.argv[2], corvanel.thin(corvanel.binarize(corvanel.read(sys.argv[1]))))
+assert corvanel.__file__.startswith(sys.argv[3])' "$scratch/square.bmp" "$scratch/thin-python.bmp" "$site"
+    check "the module's result is corvanel-thin's file" cmp "$scratch/thin-python.bmp" "$scratch/thin-build.bmp"
+  else
+    fail "cpack builds and dpkg-deb unpacks python3-corvanel_*.deb"
+  fi
+fi
+
 # --- lintian -------------------------------------------------------------------
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
-lintian_status=$?
-grep -v 'running with root privileges' "$scratch/lintian.log"
-check "lintian reports no errors" test "$lintian_status" -eq 0 -a -z "$(grep '^E:' "$scratch/lintian.log")"
+for package_file in "${debs_to_lint[@]}"; do
+  lintian --fail-on error --tag-display-limit 0 "$package_file" >"$scratch/lintian.log" 2>&1
+  lintian_status=$?
+  grep -v 'running with root privileges' "$scratch/lintian.log"
+  check "lintian reports no errors on $(basename "$package_file")" \
+    test "$lintian_status" -eq 0 -a -z "$(grep '^E:' "$scratch/lintian.log")"
+done
 
 finish

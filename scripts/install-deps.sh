@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fontconfig
   python3-pil
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
   desktop-file-utils lintian
 )
 

@@ -67,3 +67,4 @@ df -h "$work" | tail -1 | awk '{print "free disk for the pictures: " $4 " in " $
 
 "$python" bench/peers/peers.py --build "$build" --work "$work" \
   --plot docs/scale.png --results "$build/peers-results.md" "$@"
+cmake --build "$build" -j2 --target corvanel_python && "$python" bench/peers/python_peers.py --build "$build" --work "$work" "$@"

@@ -1,0 +1,231 @@
+#pragma once
+
+// The module's docstrings, numpydoc style. Each function's opens with its
+// signature and "--", from which Python's inspect.signature reads it. The
+// examples run as doctests in the test suite.
+
+namespace corvanel_python::docs {
+
+inline constexpr const char kModule[] =
+    R"(Thin the black figures of pictures to lines one pixel wide.
+
+Corvanel's engine on NumPy arrays: Hilditch's sequential thinning, the same
+binarisation as Corvanel's window, and its picture files.
+
+thin      -- thin the figures of a 2-D bool or uint8 array
+binarize  -- make an H x W x 3 RGB array black and white (blue byte <= 128)
+read      -- read a .bmp or .jpg file as an H x W x 3 RGB array
+write     -- write an RGB or bool array as a .bmp file
+
+>>> import corvanel
+>>> figures = corvanel.binarize(rgb)          # doctest: +SKIP
+>>> lines = corvanel.thin(figures)            # doctest: +SKIP
+)";
+
+inline constexpr const char kThin[] = R"(thin(image, *, threads=None, return_passes=False)
+--
+
+Thin the figures of a black-and-white image to lines one pixel wide.
+
+Hilditch's sequential thinning, exactly as Corvanel's window and
+``corvanel-thin`` do it: passes in raster order, each removing at once every
+figure pixel that may go, until a pass removes nothing. Figures keep their
+connectedness, end points and isolated points. The outside of the image is
+not background, so a figure is not eroded from an edge it touches.
+
+Parameters
+----------
+image : (H, W) ndarray of bool or uint8
+    The figures: True, or for uint8 any non-zero value. Any memory layout
+    (views, transposes, Fortran order) is read where it lies.
+threads : int, optional
+    1, or 2 (or more) to let the engine run consecutive passes on two
+    threads side by side; the result is the same. By default as Corvanel's
+    window chooses: two where the machine has two cores or more and the
+    image is large enough to gain from them.
+return_passes : bool, optional
+    Also return the number of passes, the last one (removing nothing)
+    included.
+
+Returns
+-------
+thinned : (H, W) ndarray
+    A new C-contiguous array of the image's dtype. Where a figure pixel
+    stays it holds True, or for uint8 the image's own value (a 0/255 mask
+    stays a 0/255 mask); elsewhere False or 0.
+passes : int
+    Only with ``return_passes=True``.
+
+Raises
+------
+TypeError
+    If the image's dtype is neither bool nor uint8.
+ValueError
+    If the image is not 2-D, is empty or too large, or threads < 1.
+
+Notes
+-----
+The interpreter lock is released while thinning, so Python threads can
+thin several images at once.
+
+Examples
+--------
+A 3 x 3 square thins to its centre, in two passes:
+
+>>> import numpy as np
+>>> import corvanel
+>>> square = np.zeros((5, 5), dtype=bool)
+>>> square[1:4, 1:4] = True
+>>> corvanel.thin(square).astype(np.uint8)
+array([[0, 0, 0, 0, 0],
+       [0, 0, 0, 0, 0],
+       [0, 0, 1, 0, 0],
+       [0, 0, 0, 0, 0],
+       [0, 0, 0, 0, 0]], dtype=uint8)
+>>> thinned, passes = corvanel.thin(square, return_passes=True)
+>>> passes
+2
+
+A uint8 mask keeps its values:
+
+>>> bar = np.zeros((4, 6), dtype=np.uint8)
+>>> bar[1:3, 1:5] = 255
+>>> corvanel.thin(bar)
+array([[  0,   0,   0,   0,   0,   0],
+       [  0,   0,   0,   0,   0,   0],
+       [  0,   0, 255, 255,   0,   0],
+       [  0,   0,   0,   0,   0,   0]], dtype=uint8)
+)";
+
+inline constexpr const char kBinarize[] = R"(binarize(rgb, threshold=128)
+--
+
+Make a colour picture black and white as Corvanel's window does.
+
+A pixel is figure (black) when its blue byte is at most ``threshold``, and
+background (white) otherwise; red and green play no part. The window's
+thinning command is ``thin(binarize(rgb))``.
+
+Parameters
+----------
+rgb : (H, W, 3) ndarray of uint8
+    Channels in red, green, blue order, as ``read``, Pillow and Matplotlib
+    give them. OpenCV's arrays are blue, green, red: pass
+    ``image[..., ::-1]`` (a view; nothing is copied).
+threshold : int, optional
+    The window always uses 128.
+
+Returns
+-------
+figures : (H, W) ndarray of bool
+    True where the pixel is figure.
+
+Raises
+------
+TypeError
+    If the dtype is not uint8.
+ValueError
+    If the array is not H x W x 3 or is empty.
+
+Examples
+--------
+Blue 128 is figure, blue 129 is not; pure red is figure, pure blue is not:
+
+>>> import numpy as np
+>>> import corvanel
+>>> rgb = np.array([[[0, 0, 128], [0, 0, 129], [255, 0, 0], [0, 0, 255]]],
+...                dtype=np.uint8)
+>>> corvanel.binarize(rgb)
+array([[ True, False,  True, False]])
+>>> corvanel.binarize(rgb, threshold=255)
+array([[ True,  True,  True,  True]])
+)";
+
+inline constexpr const char kRead[] = R"(read(path)
+--
+
+Read a picture file as Corvanel's window opens it.
+
+Windows bitmaps (.bmp) and JPEG pictures (.jpg), chosen by the extension
+(in any case). Pictures of fewer bits per pixel come out in full colour.
+
+Parameters
+----------
+path : str or os.PathLike
+
+Returns
+-------
+rgb : (H, W, 3) ndarray of uint8
+    Channels in red, green, blue order; row 0 is the top of the picture.
+
+Raises
+------
+OSError
+    If the file cannot be read: FileNotFoundError, PermissionError and
+    IsADirectoryError where the system says why; otherwise OSError naming
+    the file.
+
+Examples
+--------
+>>> import os, tempfile
+>>> import numpy as np
+>>> import corvanel
+>>> rgb = np.zeros((2, 3, 3), dtype=np.uint8)
+>>> rgb[0, 0] = (255, 128, 0)                 # orange, top left
+>>> with tempfile.TemporaryDirectory() as folder:
+...     path = os.path.join(folder, "orange.bmp")
+...     corvanel.write(path, rgb)
+...     back = corvanel.read(path)
+>>> back.shape, back.dtype
+((2, 3, 3), dtype('uint8'))
+>>> back[0, 0]
+array([255, 128,   0], dtype=uint8)
+>>> corvanel.read("no such picture.bmp")
+Traceback (most recent call last):
+...
+FileNotFoundError: [Errno 2] No such file or directory: 'no such picture.bmp'
+)";
+
+inline constexpr const char kWrite[] = R"(write(path, array)
+--
+
+Write an array as a Windows bitmap (.bmp) file, 24 bits per pixel.
+
+An existing file is replaced only once the new one is complete, so a
+failure never leaves it half written.
+
+Parameters
+----------
+path : str or os.PathLike
+    Must end in .bmp (in any case).
+array : (H, W, 3) ndarray of uint8, or (H, W) ndarray of bool
+    Red, green, blue; or figures, written as Corvanel writes its results:
+    True black, False white.
+
+Raises
+------
+TypeError
+    If the array is neither of these dtypes.
+ValueError
+    If the shape does not fit, the array is empty or too large for the
+    format, or the path does not end in .bmp.
+OSError
+    If the file cannot be created or written.
+
+Examples
+--------
+>>> import os, tempfile
+>>> import numpy as np
+>>> import corvanel
+>>> line = np.zeros((3, 3), dtype=bool)
+>>> line[1] = True
+>>> with tempfile.TemporaryDirectory() as folder:
+...     path = os.path.join(folder, "line.bmp")
+...     corvanel.write(path, line)
+...     corvanel.read(path)[:, :, 0]
+array([[255, 255, 255],
+       [  0,   0,   0],
+       [255, 255, 255]], dtype=uint8)
+)";
+
+}  // namespace corvanel_python::docs

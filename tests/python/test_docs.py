@@ -1,0 +1,50 @@
+"""The module's docstrings (their examples run) and its type stub (it names
+what the module has)."""
+
+import ast
+import doctest
+import inspect
+import pathlib
+
+import pytest
+
+import corvanel
+
+FUNCTIONS = ["thin", "binarize", "read", "write"]
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_every_function_has_examples_that_run(name):
+    function = getattr(corvanel, name)
+    finder = doctest.DocTestFinder()
+    runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
+    for test in finder.find(function, name, globs={}):
+        runner.run(test)
+    assert runner.failures == 0
+    assert runner.tries > 0, f"{name} has no examples"
+    for section in ("Parameters", "Examples"):
+        assert f"\n{section}\n---" in function.__doc__, f"{name}: no {section} section"
+
+
+def stub_signatures():
+    stub = pathlib.Path(corvanel.__file__).with_name("corvanel.pyi")
+    tree = ast.parse(stub.read_text())
+    signatures = {}
+    for node in tree.body:
+        if isinstance(node, ast.FunctionDef):
+            arguments = node.args
+            positional = [a.arg for a in arguments.args]
+            keyword_only = [a.arg for a in arguments.kwonlyargs]
+            signatures.setdefault(node.name, set()).add((tuple(positional), tuple(keyword_only)))
+    return signatures
+
+
+def test_the_stub_beside_the_module_names_its_functions_with_their_parameters():
+    signatures = stub_signatures()
+    public = {name for name in dir(corvanel) if not name.startswith("_")}
+    assert set(signatures) == public
+    for name in public:
+        parameters = inspect.signature(getattr(corvanel, name)).parameters.values()
+        positional = tuple(p.name for p in parameters if p.kind == p.POSITIONAL_OR_KEYWORD)
+        keyword_only = tuple(p.name for p in parameters if p.kind == p.KEYWORD_ONLY)
+        assert signatures[name] == {(positional, keyword_only)}, name
