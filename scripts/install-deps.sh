@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools
   libjpeg62-turbo-dev libjpeg-turbo-progs
+  libspng-dev libtiff-dev libtiff-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fontconfig
   python3-pil

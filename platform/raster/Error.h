@@ -29,6 +29,14 @@ enum class Reason {
     ShortColourTable,
     // JPEG decoder
     Jpeg,
+    // Reading by content, and the PNG, TIFF and Netpbm codecs
+    UnknownFormat,
+    BadMaxval,
+    BadSample,
+    ShortPixelData,
+    Png,
+    Tiff,
+    NotBlackAndWhite,
 };
 
 // The one exception type of the platform layer: carries the platform's

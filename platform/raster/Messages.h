@@ -22,4 +22,20 @@ inline std::string CannotOpenFile(const std::string& fileName) {
 // "JPEG エラー #%d" with libjpeg's message code.
 inline std::string JpegError(int code) { return "JPEG エラー #" + std::to_string(code); }
 
+// Our own texts for the formats the command line reads and writes besides
+// BMP and JPEG. They name the file: one command may read many.
+inline std::string UnknownFormat(const std::string& fileName) {
+    return fileName + ": format not recognised (not BMP, JPEG, PNG, TIFF or PBM/PGM/PPM)";
+}
+
+// A file of a known format that its reader refuses; detail says why.
+inline std::string InvalidPicture(const std::string& fileName, const std::string& format,
+                                  const std::string& detail) {
+    return fileName + ": not a valid " + format + " picture: " + detail;
+}
+
+// A writer of a black-and-white format given a picture with other colours.
+inline constexpr const char kNotBlackAndWhite[] =
+    "the picture has colours other than black and white; PBM holds only those";
+
 }  // namespace platform::messages

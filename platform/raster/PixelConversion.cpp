@@ -1,13 +1,10 @@
 #include "PixelConversion.h"
 
-#include <array>
 #include <bit>
 #include <cstring>
 
 namespace platform {
 namespace {
-
-using Colour = std::array<std::uint8_t, 3>;  // blue, green, red
 
 // One channel of a 16- or 32-bit pixel: its bits, scaled to 0..255 the way
 // common decoders do (value * 255 / largest value, truncated).
@@ -28,15 +25,7 @@ private:
     std::uint32_t largest_;
 };
 
-// The colour of every index; an index past the table is black.
-std::array<Colour, 256> PaletteColours(const std::vector<TRGBQuad>& table) {
-    std::array<Colour, 256> colours{};
-    for (std::size_t i = 0; i < table.size() && i < colours.size(); ++i)
-        colours[i] = {table[i].blue, table[i].green, table[i].red};
-    return colours;
-}
-
-std::uint8_t PaletteIndex(const std::uint8_t* row, int x, int bits) {
+std::uint8_t PaletteIndex(const std::uint8_t* row, std::size_t x, int bits) {
     switch (bits) {
         case 1:
             return (row[x / 8] >> (7 - x % 8)) & 0x01;
@@ -47,47 +36,63 @@ std::uint8_t PaletteIndex(const std::uint8_t* row, int x, int bits) {
     }
 }
 
-void ConvertPalette(const TBitmap& source, TBitmap& target) {
-    const std::array<Colour, 256> colours = PaletteColours(source.ColourTable());
-    const int bits = BitsPerPixel(source.PixelFormat());
-    for (int y = 0; y < source.Height(); ++y) {
-        const std::uint8_t* in = source.ScanLine(y);
-        std::uint8_t* out = target.ScanLine(y);
-        for (int x = 0; x < source.Width(); ++x)
-            std::memcpy(out + 3 * x, colours[PaletteIndex(in, x, bits)].data(), 3);
-    }
-}
-
-void ConvertMasked(const TBitmap& source, TBitmap& target) {
+void ConvertMasked(const TBitmap& source, const std::uint8_t* in, std::uint8_t* out) {
     const ColourMasks masks = source.Masks();
     const Channel red(masks.red);
     const Channel green(masks.green);
     const Channel blue(masks.blue);
-    const int bytes = BitsPerPixel(source.PixelFormat()) / 8;
-    for (int y = 0; y < source.Height(); ++y) {
-        const std::uint8_t* in = source.ScanLine(y);
-        std::uint8_t* out = target.ScanLine(y);
-        for (int x = 0; x < source.Width(); ++x) {
-            const std::uint8_t* p = in + bytes * x;
-            std::uint32_t pixel = p[0] | (p[1] << 8);
-            if (bytes == 4) pixel |= (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-            out[3 * x + 0] = blue(pixel);
-            out[3 * x + 1] = green(pixel);
-            out[3 * x + 2] = red(pixel);
-        }
-    }
-}
-
-// The device kind holds blue, green, red and one unused byte.
-void ConvertDevice(const TBitmap& source, TBitmap& target) {
-    for (int y = 0; y < source.Height(); ++y) {
-        const std::uint8_t* in = source.ScanLine(y);
-        std::uint8_t* out = target.ScanLine(y);
-        for (int x = 0; x < source.Width(); ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
+    const std::size_t bytes = static_cast<std::size_t>(BitsPerPixel(source.PixelFormat())) / 8;
+    const std::size_t width = static_cast<std::size_t>(source.Width());
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t* p = in + bytes * x;
+        std::uint32_t pixel = p[0] | (p[1] << 8);
+        if (bytes == 4) pixel |= (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+        out[3 * x + 0] = blue(pixel);
+        out[3 * x + 1] = green(pixel);
+        out[3 * x + 2] = red(pixel);
     }
 }
 
 }  // namespace
+
+RowsIn24Bit::RowsIn24Bit(const TBitmap& source) : source_(source) {
+    const std::vector<TRGBQuad>& table = source.ColourTable();
+    for (std::size_t i = 0; i < table.size() && i < palette_.size(); ++i)
+        palette_[i] = {table[i].blue, table[i].green, table[i].red};
+}
+
+void RowsIn24Bit::CopyRow(int y, std::uint8_t* out) const {
+    const std::uint8_t* in = source_.ScanLine(y);
+    const std::size_t width = static_cast<std::size_t>(source_.Width());
+    switch (source_.PixelFormat()) {
+        case pf1bit:
+        case pf4bit:
+        case pf8bit: {
+            const int bits = BitsPerPixel(source_.PixelFormat());
+            for (std::size_t x = 0; x < width; ++x)
+                std::memcpy(out + 3 * x, palette_[PaletteIndex(in, x, bits)].data(), 3);
+            break;
+        }
+        case pf16bit:
+        case pf32bit:
+            ConvertMasked(source_, in, out);
+            break;
+        case pf24bit:
+            std::memcpy(out, in, 3 * width);
+            break;
+        case pfDevice:
+            // Blue, green, red and one unused byte.
+            for (std::size_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
+            break;
+    }
+}
+
+const std::uint8_t* RowsIn24Bit::Row(int y) {
+    if (source_.PixelFormat() == pf24bit) return source_.ScanLine(y);
+    row_.resize(3 * static_cast<std::size_t>(source_.Width()));
+    CopyRow(y, row_.data());
+    return row_.data();
+}
 
 TBitmap To24Bit(const TBitmap& source) {
     TBitmap target;
@@ -99,20 +104,8 @@ TBitmap To24Bit(const TBitmap& source) {
     target.SetSize(source.Width(), source.Height(), pf24bit);
     target.SetResolution(source.XPelsPerMeter(), source.YPelsPerMeter());
     target.SetCoreHeader(source.CoreHeader());
-    switch (source.PixelFormat()) {
-        case pf1bit:
-        case pf4bit:
-        case pf8bit:
-            ConvertPalette(source, target);
-            break;
-        case pf16bit:
-        case pf32bit:
-            ConvertMasked(source, target);
-            break;
-        default:
-            ConvertDevice(source, target);
-            break;
-    }
+    const RowsIn24Bit rows(source);
+    for (int y = 0; y < source.Height(); ++y) rows.CopyRow(y, target.ScanLine(y));
     return target;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "Bitmap.h"
 
 namespace platform {
@@ -9,5 +13,26 @@ namespace platform {
 // masks, the device kind from its blue, green, red bytes. Resolution and the
 // core-header form carry over. An empty raster gives an empty raster.
 TBitmap To24Bit(const TBitmap& source);
+
+// The rows of a raster as blue, green, red bytes whatever its pixel format,
+// converted as To24Bit converts them, one row at a time. The source must
+// outlive this.
+class RowsIn24Bit {
+public:
+    explicit RowsIn24Bit(const TBitmap& source);
+
+    // Writes row y of the source as 3 * Width() bytes.
+    void CopyRow(int y, std::uint8_t* out) const;
+    // Row y as 3 * Width() bytes: the source's own row when it is 24-bit,
+    // otherwise a converted copy, valid until the next call.
+    const std::uint8_t* Row(int y);
+
+private:
+    using Colour = std::array<std::uint8_t, 3>;  // blue, green, red
+
+    const TBitmap& source_;
+    std::array<Colour, 256> palette_{};  // black past the colour table
+    std::vector<std::uint8_t> row_;
+};
 
 }  // namespace platform
