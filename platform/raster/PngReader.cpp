@@ -122,8 +122,8 @@ enum ColourType : std::uint8_t {
 };
 
 enum class Route {
-    Packed,      // palette indices or greys of 1, 4, 8 bits, packed as the raster packs them
-    Spread,      // 2-bit palette indices or greys, a byte each in the raster
+    Packed,      // indices of 1, 4 or 8 bits, a whole row as the raster packs them
+    Placed,      // indices of 1, 2 or 4 bits, a pass's pixels placed one by one
     Rgb,         // 8-bit RGB, turned into blue, green, red in the row
     Composited,  // everything else: RGBA of 8 or 16 bits over white
 };
@@ -132,6 +132,7 @@ struct Plan {
     Route route = Route::Packed;
     int format = SPNG_FMT_PNG;  // what libspng hands over
     TPixelFormat pixelFormat = pf8bit;
+    int indexBits = 8;         // of the indices, on the first two routes
     std::size_t rowBytes = 0;  // of what libspng hands over
 };
 
@@ -142,17 +143,18 @@ bool IsGreyish(const spng_ihdr& h) {
 // Greys and palettes of up to 8 bits are palette rasters, with any
 // transparency put into their table; so is 8-bit RGB without a transparent
 // colour as 24 bits. Alpha, 16-bit samples and a transparent RGB or 16-bit
-// grey colour need the composited route.
+// grey colour need the composited route. libspng's own deinterlacing
+// misplaces samples of fewer than 8 bits (0.7.3), so interlaced rows of such
+// samples, and 2-bit ones, which no raster packs, are placed here.
 Plan PlanFor(const spng_ihdr& h, bool transparentColour) {
     const std::size_t width = h.width;
     const bool indexed = h.color_type == kPalette || (h.color_type == kGrey && h.bit_depth <= 8);
     Plan plan;
-    if (indexed && h.bit_depth == 2) {
-        plan.route = Route::Spread;
-        plan.rowBytes = (width + 3) / 4;
-    } else if (indexed) {
-        plan.route = Route::Packed;
+    if (indexed) {
+        const bool placed = h.bit_depth == 2 || (h.bit_depth < 8 && h.interlace_method != 0);
+        plan.route = placed ? Route::Placed : Route::Packed;
         plan.pixelFormat = h.bit_depth == 1 ? pf1bit : h.bit_depth == 4 ? pf4bit : pf8bit;
+        plan.indexBits = h.bit_depth;
         plan.rowBytes = (width * h.bit_depth + 7) / 8;
     } else if (h.color_type == kRgb && h.bit_depth == 8 && !transparentColour) {
         plan.route = Route::Rgb;
@@ -215,17 +217,19 @@ Columns PassColumns(const spng_ihdr& h, const spng_row_info& info) {
 }
 
 // Finishes the pixels of one pass in a row that libspng has decoded into
-// `decoded` (the row itself for the packed and RGB routes).
+// `decoded`: the row itself on the packed and RGB routes; on the placed
+// route the pass's own scanline, its k-th pixel at first + k * step.
 class RowFinisher {
 public:
     RowFinisher(const Plan& plan, std::size_t width) : plan_(plan), width_(width) {}
 
     void Finish(Columns columns, const std::uint8_t* decoded, std::uint8_t* row) const {
         if (plan_.route == Route::Packed) return;
-        for (std::size_t x = columns.first; x < width_; x += columns.step) {
+        std::size_t k = 0;
+        for (std::size_t x = columns.first; x < width_; x += columns.step, ++k) {
             switch (plan_.route) {
                 case Route::Packed: break;
-                case Route::Spread: row[x] = (decoded[x / 4] >> (6 - 2 * (x % 4))) & 3; break;
+                case Route::Placed: PutIndex(row, x, IndexAt(decoded, k)); break;
                 case Route::Rgb: std::swap(row[3 * x], row[3 * x + 2]); break;
                 case Route::Composited: Composite(decoded, x, row); break;
             }
@@ -233,6 +237,26 @@ public:
     }
 
 private:
+    // Indices are packed from the high bits of each byte, in the file as in
+    // the raster.
+    std::uint8_t IndexAt(const std::uint8_t* packed, std::size_t k) const {
+        const int bits = plan_.indexBits;
+        const std::size_t bit = k * static_cast<std::size_t>(bits);
+        return (packed[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    }
+
+    void PutIndex(std::uint8_t* row, std::size_t x, std::uint8_t index) const {
+        if (plan_.pixelFormat == pf8bit) {
+            row[x] = index;
+            return;
+        }
+        const int bits = plan_.pixelFormat == pf1bit ? 1 : 4;
+        const std::size_t bit = x * static_cast<std::size_t>(bits);
+        const int shift = 8 - bits - static_cast<int>(bit % 8);
+        const auto mask = static_cast<std::uint8_t>(((1u << bits) - 1) << shift);
+        row[bit / 8] = static_cast<std::uint8_t>((row[bit / 8] & ~mask) | (index << shift));
+    }
+
     void Composite(const std::uint8_t* decoded, std::size_t x, std::uint8_t* row) const {
         unsigned rgba[4];
         if (plan_.format == SPNG_FMT_RGBA16) {
@@ -281,7 +305,8 @@ void DecodeRows(spng_ctx* ctx, const ReadableFile& file, const spng_ihdr& h, con
         Check(file, spng_get_row_info(ctx, &info));
         std::uint8_t* row = bitmap.ScanLine(static_cast<int>(info.row_num));
         std::uint8_t* decoded = work != nullptr ? work : row;
-        status = spng_decode_row(ctx, decoded, plan.rowBytes);
+        status = plan.route == Route::Placed ? spng_decode_scanline(ctx, decoded, plan.rowBytes)
+                                             : spng_decode_row(ctx, decoded, plan.rowBytes);
         if (status != SPNG_EOI) Check(file, status);
         finisher.Finish(PassColumns(h, info), decoded, row);
     } while (status != SPNG_EOI);
@@ -305,12 +330,12 @@ void Decode(ReadableFile& file, TBitmap& bitmap) {
     // Width and height are at most 2^31 - 1 (libspng checks them).
     bitmap.SetSize(static_cast<int>(h.width), static_cast<int>(h.height), plan.pixelFormat);
     if (!budget.Take(bitmap.RowBytes() * static_cast<std::size_t>(bitmap.Height()))) TooLarge();
-    if (plan.route == Route::Packed || plan.route == Route::Spread)
+    if (plan.route == Route::Packed || plan.route == Route::Placed)
         bitmap.SetColourTable(ColourTable(ctx, file, h));
     else if (plan.pixelFormat == pf8bit)
         bitmap.SetColourTable(GreyRamp());
 
-    const bool throughWorkRow = plan.route == Route::Spread || plan.route == Route::Composited;
+    const bool throughWorkRow = plan.route == Route::Placed || plan.route == Route::Composited;
     if (throughWorkRow && !budget.Take(plan.rowBytes)) TooLarge();
     std::vector<std::uint8_t> work(throughWorkRow ? plan.rowBytes : 0);
 

@@ -38,8 +38,9 @@ TiffHandle Open(const ReadableFile& file, TiffMessages& messages) {
     const TiffOptions options(messages, MaxPixelBytes());
     const int fd = ::dup(::fileno(file.Stream()));
     if (fd < 0) file.CannotRead();
-    // "m": read, never map the file, which another program may shorten.
-    TIFF* tif = TIFFFdOpenExt(fd, file.Name().c_str(), "rm", options.get());
+    // Mapped, as libtiff reads by default: its unmapped reading of
+    // uncompressed tiles refuses good files (libtiff 4.5).
+    TIFF* tif = TIFFFdOpenExt(fd, file.Name().c_str(), "r", options.get());
     if (tif == nullptr) {
         ::close(fd);
         Refused(file, messages);
