@@ -25,16 +25,16 @@ public:
 
     // Outside the recorded size reads give 0 and writes do nothing. Inside
     // it a raster without that row raises the platform's row-range error.
-    std::uint8_t GetR(int x, int y) { return Inside(x, y) ? Row(y)[3 * x + 2] : 0; }
-    std::uint8_t GetB(int x, int y) { return Inside(x, y) ? Row(y)[3 * x] : 0; }
+    std::uint8_t GetR(int x, int y) { return Inside(x, y) ? Row(y)[Blue(x) + 2] : 0; }
+    std::uint8_t GetB(int x, int y) { return Inside(x, y) ? Row(y)[Blue(x)] : 0; }
     void SetR(int x, int y, std::uint8_t v) {
-        if (Inside(x, y)) Row(y)[3 * x + 2] = v;
+        if (Inside(x, y)) Row(y)[Blue(x) + 2] = v;
     }
     void SetG(int x, int y, std::uint8_t v) {
-        if (Inside(x, y)) Row(y)[3 * x + 1] = v;
+        if (Inside(x, y)) Row(y)[Blue(x) + 1] = v;
     }
     void SetB(int x, int y, std::uint8_t v) {
-        if (Inside(x, y)) Row(y)[3 * x] = v;
+        if (Inside(x, y)) Row(y)[Blue(x)] = v;
     }
     void SetRGB(int x, int y, std::uint8_t v) {
         SetR(x, y, v);
@@ -69,6 +69,9 @@ private:
     bool Inside(int x, int y) const noexcept {
         return static_cast<std::uint32_t>(y) < height && static_cast<std::uint32_t>(x) < width;
     }
+    // The offset of pixel x's blue byte in its row; in size_t, as a row may
+    // be more than 2 GiB long when the raster limit is raised.
+    static std::size_t Blue(int x) noexcept { return 3 * static_cast<std::size_t>(x); }
     void ConvertTo24Bit();
     [[noreturn]] static void MissingRow();
     void LoadJpeg(const std::string& fileName);

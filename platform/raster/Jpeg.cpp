@@ -1,6 +1,7 @@
 #include "Jpeg.h"
 
 // jpeglib.h needs FILE and size_t declared before it.
+#include <climits>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -17,6 +18,12 @@ namespace {
 
 // 236 leaves the 20 colours a palette display reserves for the system.
 constexpr int kQuantisedColours = 236;
+
+// The library keeps its memory limit in a long; a raster limit raised past
+// what a long holds is no limit for it.
+long LibraryLimit(std::size_t bytes) {
+    return bytes > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(bytes);
+}
 
 // libjpeg reports a fatal error by calling error_exit, which must not return.
 // We jump back to the setjmp in the function that called into the library;
@@ -101,7 +108,7 @@ public:
     // the picture). Past it the library fails for want of backing store.
     void LimitMemory(std::size_t bytes) {
         // 0 would mean no limit at all.
-        state_.cinfo.mem->max_memory_to_use = static_cast<long>(bytes > 0 ? bytes : 1);
+        state_.cinfo.mem->max_memory_to_use = LibraryLimit(bytes > 0 ? bytes : 1);
     }
 
 private:
@@ -169,7 +176,7 @@ long long ScanLimitFor(const jpeg_decompress_struct& cinfo) {
 bool ReadHeader(DecodeState* s, const std::uint8_t* data, std::size_t size) {
     if (setjmp(s->err.jump) != 0) return false;
     jpeg_create_decompress(&s->cinfo);
-    s->cinfo.mem->max_memory_to_use = static_cast<long>(MaxPixelBytes());
+    s->cinfo.mem->max_memory_to_use = LibraryLimit(MaxPixelBytes());
     s->cinfo.progress = &s->scans.pub;
     jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&s->cinfo, TRUE);
