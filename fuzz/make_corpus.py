@@ -3,13 +3,14 @@
 
     /usr/bin/python3 fuzz/make_corpus.py build-fuzz/corpus
 
-makes build-fuzz/corpus/bmp, .../jpeg and .../cimg. BMP files are built here
+makes build-fuzz/corpus/bmp, .../jpeg, .../cimg, .../png, .../tiff and .../pnm. BMP files are built here
 field by field, in every header form, depth and compression the reader knows,
 with odd sizes, gaps, bad offsets and truncations; JPEG files come from Pillow
 and, where they are installed, cjpeg and jpegtran (arithmetic coding, restart
 markers, many scans). The files of tests/data and tests/data/regressions join
 them. The cimg corpus is both sets: the first byte of a file picks the name
-the harness gives it ("B" .bmp, 0xFF .jpg). Needs Pillow (the system Python).
+the harness gives it ("B" .bmp, 0xFF .jpg). The png, tiff and pnm corpora are
+the files of tests/data/codecs. Needs Pillow (the system Python).
 """
 
 import io
@@ -302,6 +303,15 @@ def main():
     write(out / "jpeg", jpeg_files)
     write(out / "cimg", {**bmp_files, **jpeg_files})
     print(f"{len(bmp_files)} BMP and {len(jpeg_files)} JPEG seeds in {out}")
+    # The PNG, TIFF and Netpbm readers start from the codec fixtures.
+    for harness, patterns in (("png", ["*.png"]), ("tiff", ["*.tif"]),
+                              ("pnm", ["*.pbm", "*.pgm", "*.ppm"])):
+        seeds = {}
+        for pattern in patterns:
+            for path in sorted((TEST_DATA / "codecs").glob(pattern)):
+                seeds["data-" + path.name] = path.read_bytes()
+        write(out / harness, seeds)
+        print(f"{len(seeds)} {harness} seeds in {out}")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ seconds="${2:-60}"
 corpus="$build/corpus"
 regressions="$root/tests/data/regressions"
 
-if [ ! -d "$corpus" ]; then
+if [ ! -d "$corpus" ] || [ ! -d "$corpus/pnm" ]; then
   /usr/bin/python3 "$root/fuzz/make_corpus.py" "$corpus"
 fi
 
@@ -31,11 +31,14 @@ replay() {  # harness, file patterns
   fi
 }
 
-for harness in bmp jpeg cimg; do
+for harness in bmp jpeg cimg png tiff pnm; do
   case "$harness" in
     bmp) replay bmp '*.bmp' ;;
     jpeg) replay jpeg '*.jpg' ;;
     cimg) replay cimg '*' ;;
+    png) replay png '*.png' ;;
+    tiff) replay tiff '*.tif' ;;
+    pnm) replay pnm '*.p[bgp]m' ;;
   esac
   log="$build/${harness}-fuzz.log"
   echo "${harness}_fuzzer: ${seconds} s over $corpus/$harness"

@@ -59,6 +59,18 @@ RowsIn24Bit::RowsIn24Bit(const TBitmap& source) : source_(source) {
     const std::vector<TRGBQuad>& table = source.ColourTable();
     for (std::size_t i = 0; i < table.size() && i < palette_.size(); ++i)
         palette_[i] = {table[i].blue, table[i].green, table[i].red};
+    if (source.PixelFormat() != pf1bit) return;
+    eightPixels_.resize(256 * 24);
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        for (std::size_t k = 0; k < 8; ++k)
+            std::memcpy(&eightPixels_[byte * 24 + 3 * k], palette_[(byte >> (7 - k)) & 1].data(), 3);
+}
+
+void RowsIn24Bit::CopyBitRow(const std::uint8_t* in, std::uint8_t* out) const {
+    const std::size_t width = static_cast<std::size_t>(source_.Width());
+    const std::size_t whole = width / 8;
+    for (std::size_t i = 0; i < whole; ++i) std::memcpy(out + 24 * i, &eightPixels_[in[i] * 24], 24);
+    if (width % 8 != 0) std::memcpy(out + 24 * whole, &eightPixels_[in[whole] * 24], 3 * (width % 8));
 }
 
 void RowsIn24Bit::CopyRow(int y, std::uint8_t* out) const {
@@ -66,6 +78,8 @@ void RowsIn24Bit::CopyRow(int y, std::uint8_t* out) const {
     const std::size_t width = static_cast<std::size_t>(source_.Width());
     switch (source_.PixelFormat()) {
         case pf1bit:
+            CopyBitRow(in, out);
+            break;
         case pf4bit:
         case pf8bit: {
             const int bits = BitsPerPixel(source_.PixelFormat());

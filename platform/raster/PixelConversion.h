@@ -30,8 +30,13 @@ public:
 private:
     using Colour = std::array<std::uint8_t, 3>;  // blue, green, red
 
+    void CopyBitRow(const std::uint8_t* in, std::uint8_t* out) const;
+
     const TBitmap& source_;
     std::array<Colour, 256> palette_{};  // black past the colour table
+    // For a 1-bit raster, the 8 pixels of each byte value, 24 bytes each:
+    // a row converts a byte at a time.
+    std::vector<std::uint8_t> eightPixels_;
     std::vector<std::uint8_t> row_;
 };
 
