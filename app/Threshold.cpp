@@ -47,8 +47,8 @@ int OtsuThreshold(Cimg& store) {
         if (darkCount == 0 || lightCount == 0) continue;
         const double darkMean = double(darkSum) / double(darkCount);
         const double lightMean = double(totalSum - darkSum) / double(lightCount);
-        const double between =
-            double(darkCount) * double(lightCount) * (lightMean - darkMean) * (lightMean - darkMean);
+        const double between = double(darkCount) * double(lightCount) * (lightMean - darkMean) *
+                               (lightMean - darkMean);
         if (between > best) {
             best = between;
             first = last = t;

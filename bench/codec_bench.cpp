@@ -44,7 +44,8 @@ double Fastest(int repeats, const std::function<void()>& step) {
     for (int r = 0; r < repeats; ++r) {
         const auto start = Clock::now();
         step();
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     return best;
 }
@@ -98,7 +99,8 @@ Timing Measure(const Format& format, const TBitmap& drawing, int repeats) {
     t.read24 = Fastest(repeats, [&] { kept = LoadAs24Bit(format.file); });
     const bool sameSize = kept.Width() == drawing.Width() && kept.Height() == drawing.Height();
     for (int y = 0; sameSize && y < drawing.Height(); ++y)
-        if (std::memcmp(kept.ScanLine(y), drawing.ScanLine(y), 3 * std::size_t(drawing.Width())) != 0)
+        if (std::memcmp(kept.ScanLine(y), drawing.ScanLine(y), 3 * std::size_t(drawing.Width())) !=
+            0)
             throw std::runtime_error(std::string(format.name) + " reads back other pixels");
     if (!sameSize) throw std::runtime_error(std::string(format.name) + " reads back another size");
     return t;
@@ -110,8 +112,10 @@ int main(int argc, char** argv) {
     int side = 4096;
     int repeats = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--side") == 0) side = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--repeats") == 0) repeats = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--side") == 0)
+            side = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--repeats") == 0)
+            repeats = std::atoi(argv[i + 1]);
     }
     if (side <= 0 || repeats <= 0 || argc % 2 == 0) {
         std::fprintf(stderr, "usage: %s [--side N] [--repeats N]\n", argv[0]);
@@ -131,8 +135,8 @@ int main(int argc, char** argv) {
         {"TIFF G4", (folder / "drawing.tif").string(), platform::EncodeTiff},
     };
     std::printf("%dx%d line drawing, fastest of %d (ms)\n", side, side, repeats);
-    std::printf("%-8s %12s %9s %9s %9s %9s %10s %10s\n", "format", "bytes", "encode", "write", "read",
-                "read+24", "write/BMP", "read/BMP");
+    std::printf("%-8s %12s %9s %9s %9s %9s %10s %10s\n", "format", "bytes", "encode", "write",
+                "read", "read+24", "write/BMP", "read/BMP");
     Timing bmp;
     int status = 0;
     for (const Format& format : formats) {
@@ -140,8 +144,8 @@ int main(int argc, char** argv) {
         if (format.encode == nullptr) bmp = t;
         const double writeRatio = t.write / bmp.write;
         const double readRatio = t.read24 / bmp.read24;
-        std::printf("%-8s %12ju %9.1f %9.1f %9.1f %9.1f %10.2f %10.2f\n", format.name, t.bytes, t.encode,
-                    t.write, t.read, t.read24, writeRatio, readRatio);
+        std::printf("%-8s %12ju %9.1f %9.1f %9.1f %9.1f %10.2f %10.2f\n", format.name, t.bytes,
+                    t.encode, t.write, t.read, t.read24, writeRatio, readRatio);
         if (writeRatio > 3 || readRatio > 3) status = 1;
     }
     std::filesystem::remove_all(folder);

@@ -41,7 +41,8 @@ inline std::vector<std::uint8_t> Pixels24(const platform::TBitmap& bitmap) {
     const platform::TBitmap converted = platform::To24Bit(bitmap);
     std::vector<std::uint8_t> bytes;
     for (int y = 0; y < converted.Height(); ++y)
-        bytes.insert(bytes.end(), converted.ScanLine(y), converted.ScanLine(y) + 3 * converted.Width());
+        bytes.insert(bytes.end(), converted.ScanLine(y),
+                     converted.ScanLine(y) + 3 * converted.Width());
     return bytes;
 }
 

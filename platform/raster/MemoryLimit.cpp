@@ -18,7 +18,8 @@ std::uint64_t PhysicalMemoryBytes() {
 
 std::size_t MaxPixelBytesFor(std::uint64_t physicalBytes) {
     const std::uint64_t share = std::max<std::uint64_t>(physicalBytes / 4, kDefaultMaxPixelBytes);
-    return static_cast<std::size_t>(std::min<std::uint64_t>(share, std::numeric_limits<std::size_t>::max()));
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(share, std::numeric_limits<std::size_t>::max()));
 }
 
 std::optional<std::size_t> ParseByteSize(std::string_view text) {
@@ -36,11 +37,24 @@ std::optional<std::size_t> ParseByteSize(std::string_view text) {
     if (suffix.size() != 1) return std::nullopt;
     int shift = 0;
     switch (suffix[0]) {
-        case 'k': case 'K': shift = 10; break;
-        case 'm': case 'M': shift = 20; break;
-        case 'g': case 'G': shift = 30; break;
-        case 't': case 'T': shift = 40; break;
-        default: return std::nullopt;
+        case 'k':
+        case 'K':
+            shift = 10;
+            break;
+        case 'm':
+        case 'M':
+            shift = 20;
+            break;
+        case 'g':
+        case 'G':
+            shift = 30;
+            break;
+        case 't':
+        case 'T':
+            shift = 40;
+            break;
+        default:
+            return std::nullopt;
     }
     if (value > (kLargest >> shift)) return std::nullopt;
     return value << shift;

@@ -44,7 +44,8 @@ void LoadJpeg(const std::string& fileName, TBitmap& bitmap) {
 PictureFormat SniffPictureFormat(const std::uint8_t* bytes, std::size_t size) {
     if (StartsWith(bytes, size, {'B', 'M'})) return PictureFormat::Bmp;
     if (StartsWith(bytes, size, {0xFF, 0xD8, 0xFF})) return PictureFormat::Jpeg;
-    if (size >= sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0)
+    if (size >= sizeof kPngSignature &&
+        std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0)
         return PictureFormat::Png;
     if (IsTiff(bytes, size)) return PictureFormat::Tiff;
     if (IsPnm(bytes, size)) return PictureFormat::Pnm;
@@ -60,12 +61,18 @@ PictureFormat PictureFormatOfFile(const std::string& fileName) {
 
 const char* PictureFormatName(PictureFormat format) {
     switch (format) {
-        case PictureFormat::Bmp: return "BMP";
-        case PictureFormat::Jpeg: return "JPEG";
-        case PictureFormat::Png: return "PNG";
-        case PictureFormat::Tiff: return "TIFF";
-        case PictureFormat::Pnm: return "PBM/PGM/PPM";
-        case PictureFormat::Unknown: break;
+        case PictureFormat::Bmp:
+            return "BMP";
+        case PictureFormat::Jpeg:
+            return "JPEG";
+        case PictureFormat::Png:
+            return "PNG";
+        case PictureFormat::Tiff:
+            return "TIFF";
+        case PictureFormat::Pnm:
+            return "PBM/PGM/PPM";
+        case PictureFormat::Unknown:
+            break;
     }
     return "unknown";
 }
@@ -74,11 +81,21 @@ PictureFormat LoadPictureByContent(const std::string& fileName, TBitmap& bitmap)
     bitmap.Clear();
     const PictureFormat format = PictureFormatOfFile(fileName);
     switch (format) {
-        case PictureFormat::Bmp: bitmap.LoadFromFile(fileName); break;
-        case PictureFormat::Jpeg: LoadJpeg(fileName, bitmap); break;
-        case PictureFormat::Png: LoadPng(fileName, bitmap); break;
-        case PictureFormat::Tiff: LoadTiff(fileName, bitmap); break;
-        case PictureFormat::Pnm: LoadPnm(fileName, bitmap); break;
+        case PictureFormat::Bmp:
+            bitmap.LoadFromFile(fileName);
+            break;
+        case PictureFormat::Jpeg:
+            LoadJpeg(fileName, bitmap);
+            break;
+        case PictureFormat::Png:
+            LoadPng(fileName, bitmap);
+            break;
+        case PictureFormat::Tiff:
+            LoadTiff(fileName, bitmap);
+            break;
+        case PictureFormat::Pnm:
+            LoadPnm(fileName, bitmap);
+            break;
         case PictureFormat::Unknown:
             throw Error(messages::UnknownFormat(fileName), Reason::UnknownFormat);
     }

@@ -14,7 +14,9 @@ PictureKind KindOfColour(std::uint8_t blue, std::uint8_t green, std::uint8_t red
 }
 
 // Kinds are ordered: a picture is of the widest kind among its pixels.
-PictureKind Widest(PictureKind a, PictureKind b) { return std::max(a, b); }
+PictureKind Widest(PictureKind a, PictureKind b) {
+    return std::max(a, b);
+}
 
 bool IsPalette(TPixelFormat format) {
     return format == pf1bit || format == pf4bit || format == pf8bit;
@@ -25,7 +27,8 @@ PictureKind KindOfEntries(const TBitmap& picture, const std::bitset<256>& entrie
     const std::vector<TRGBQuad>& table = picture.ColourTable();
     PictureKind kind = PictureKind::BlackAndWhite;
     for (std::size_t i = 0; i < table.size() && i < entries.size(); ++i)
-        if (entries[i]) kind = Widest(kind, KindOfColour(table[i].blue, table[i].green, table[i].red));
+        if (entries[i])
+            kind = Widest(kind, KindOfColour(table[i].blue, table[i].green, table[i].red));
     return kind;
 }
 
@@ -55,7 +58,8 @@ PictureKind KindOfPixels(const TBitmap& picture) {
     PictureKind kind = PictureKind::BlackAndWhite;
     for (int y = 0; y < picture.Height() && kind != PictureKind::Colour; ++y) {
         const std::uint8_t* p = rows.Row(y);
-        for (std::size_t x = 0; x < width; ++x, p += 3) kind = Widest(kind, KindOfColour(p[0], p[1], p[2]));
+        for (std::size_t x = 0; x < width; ++x, p += 3)
+            kind = Widest(kind, KindOfColour(p[0], p[1], p[2]));
     }
     return kind;
 }
@@ -78,9 +82,15 @@ SampleRows::SampleRows(const TBitmap& picture, SampleLayout layout, bool blackIs
       blackIsOne_(blackIsOne),
       width_(static_cast<std::size_t>(picture.Width())) {
     switch (layout) {
-        case SampleLayout::Bits: row_.resize((width_ + 7) / 8); break;
-        case SampleLayout::Grey: row_.resize(width_); break;
-        case SampleLayout::Rgb: row_.resize(3 * width_); break;
+        case SampleLayout::Bits:
+            row_.resize((width_ + 7) / 8);
+            break;
+        case SampleLayout::Grey:
+            row_.resize(width_);
+            break;
+        case SampleLayout::Rgb:
+            row_.resize(3 * width_);
+            break;
     }
 }
 

@@ -63,14 +63,17 @@ RowsIn24Bit::RowsIn24Bit(const TBitmap& source) : source_(source) {
     eightPixels_.resize(256 * 24);
     for (std::size_t byte = 0; byte < 256; ++byte)
         for (std::size_t k = 0; k < 8; ++k)
-            std::memcpy(&eightPixels_[byte * 24 + 3 * k], palette_[(byte >> (7 - k)) & 1].data(), 3);
+            std::memcpy(&eightPixels_[byte * 24 + 3 * k], palette_[(byte >> (7 - k)) & 1].data(),
+                        3);
 }
 
 void RowsIn24Bit::CopyBitRow(const std::uint8_t* in, std::uint8_t* out) const {
     const std::size_t width = static_cast<std::size_t>(source_.Width());
     const std::size_t whole = width / 8;
-    for (std::size_t i = 0; i < whole; ++i) std::memcpy(out + 24 * i, &eightPixels_[in[i] * 24], 24);
-    if (width % 8 != 0) std::memcpy(out + 24 * whole, &eightPixels_[in[whole] * 24], 3 * (width % 8));
+    for (std::size_t i = 0; i < whole; ++i)
+        std::memcpy(out + 24 * i, &eightPixels_[in[i] * 24], 24);
+    if (width % 8 != 0)
+        std::memcpy(out + 24 * whole, &eightPixels_[in[whole] * 24], 3 * (width % 8));
 }
 
 void RowsIn24Bit::CopyRow(int y, std::uint8_t* out) const {

@@ -61,7 +61,9 @@ void* Allocate(std::size_t size, bool zeroed) {
 }
 
 extern "C" {
-static void* CountedMalloc(size_t size) { return Allocate(size, false); }
+static void* CountedMalloc(size_t size) {
+    return Allocate(size, false);
+}
 
 static void* CountedCalloc(size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
@@ -100,7 +102,9 @@ using Context = std::unique_ptr<spng_ctx, ContextFree>;
 constexpr std::size_t kChunkBytes = std::size_t{16} << 20;
 constexpr std::size_t kChunkCacheBytes = std::size_t{64} << 20;
 
-[[noreturn]] void TooLarge() { throw Error(messages::kOutOfResources, Reason::TooLarge); }
+[[noreturn]] void TooLarge() {
+    throw Error(messages::kOutOfResources, Reason::TooLarge);
+}
 
 // A library failure: for want of memory it is the raster limit that
 // refuses; a read error is the file's; the rest is the picture's.
@@ -176,7 +180,9 @@ std::uint8_t OverWhite(unsigned c, unsigned a) {
 }
 
 // A 16-bit sample as 8 bits, rounded to the nearest.
-unsigned To8Bits(unsigned sample) { return (sample * 255 + 32767) / 65535; }
+unsigned To8Bits(unsigned sample) {
+    return (sample * 255 + 32767) / 65535;
+}
 
 // The palette, or the greys of the sample depth, with palette alpha or the
 // transparent grey composited over white.
@@ -228,10 +234,17 @@ public:
         std::size_t k = 0;
         for (std::size_t x = columns.first; x < width_; x += columns.step, ++k) {
             switch (plan_.route) {
-                case Route::Packed: break;
-                case Route::Placed: PutIndex(row, x, IndexAt(decoded, k)); break;
-                case Route::Rgb: std::swap(row[3 * x], row[3 * x + 2]); break;
-                case Route::Composited: Composite(decoded, x, row); break;
+                case Route::Packed:
+                    break;
+                case Route::Placed:
+                    PutIndex(row, x, IndexAt(decoded, k));
+                    break;
+                case Route::Rgb:
+                    std::swap(row[3 * x], row[3 * x + 2]);
+                    break;
+                case Route::Composited:
+                    Composite(decoded, x, row);
+                    break;
             }
         }
     }
@@ -293,7 +306,8 @@ void CopyResolution(spng_ctx* ctx, TBitmap& bitmap) {
     spng_phys phys{};
     if (spng_get_phys(ctx, &phys) != 0 || phys.unit_specifier != 1) return;
     if (phys.ppu_x > INT32_MAX || phys.ppu_y > INT32_MAX) return;
-    bitmap.SetResolution(static_cast<std::int32_t>(phys.ppu_x), static_cast<std::int32_t>(phys.ppu_y));
+    bitmap.SetResolution(static_cast<std::int32_t>(phys.ppu_x),
+                         static_cast<std::int32_t>(phys.ppu_y));
 }
 
 void DecodeRows(spng_ctx* ctx, const ReadableFile& file, const spng_ihdr& h, const Plan& plan,

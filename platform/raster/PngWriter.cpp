@@ -48,9 +48,12 @@ struct Form {
 
 Form FormOf(PictureKind kind) {
     switch (kind) {
-        case PictureKind::BlackAndWhite: return {SPNG_COLOR_TYPE_GRAYSCALE, 1, SampleLayout::Bits};
-        case PictureKind::Grey: return {SPNG_COLOR_TYPE_GRAYSCALE, 8, SampleLayout::Grey};
-        case PictureKind::Colour: break;
+        case PictureKind::BlackAndWhite:
+            return {SPNG_COLOR_TYPE_GRAYSCALE, 1, SampleLayout::Bits};
+        case PictureKind::Grey:
+            return {SPNG_COLOR_TYPE_GRAYSCALE, 8, SampleLayout::Grey};
+        case PictureKind::Colour:
+            break;
     }
     return {SPNG_COLOR_TYPE_TRUECOLOR, 8, SampleLayout::Rgb};
 }

@@ -38,13 +38,20 @@ constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
 
 const char* Detail(Reason reason) {
     switch (reason) {
-        case Reason::ShortFileHeader: return "the header is cut short";
-        case Reason::BadSignature: return "no magic number P1 to P6";
-        case Reason::BadSize: return "width or height is not a number from 1 to 2147483647";
-        case Reason::BadMaxval: return "maxval is not a number from 1 to 65535";
-        case Reason::BadSample: return "a sample is past maxval or not a number";
-        case Reason::ShortPixelData: return "the pixel data is cut short";
-        default: return "unreadable";
+        case Reason::ShortFileHeader:
+            return "the header is cut short";
+        case Reason::BadSignature:
+            return "no magic number P1 to P6";
+        case Reason::BadSize:
+            return "width or height is not a number from 1 to 2147483647";
+        case Reason::BadMaxval:
+            return "maxval is not a number from 1 to 65535";
+        case Reason::BadSample:
+            return "a sample is past maxval or not a number";
+        case Reason::ShortPixelData:
+            return "the pixel data is cut short";
+        default:
+            return "unreadable";
     }
 }
 
@@ -56,7 +63,9 @@ bool IsSpace(std::uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 
 void SkipComment(ReadableFile& file) {
     std::uint8_t c = 0;
@@ -78,8 +87,7 @@ bool NextToken(ReadableFile& file, std::uint8_t& next) {
 
 // The digits from `first` on. The byte after them is left in `after`;
 // false when the file ends right after them.
-bool ReadDigits(ReadableFile& file, std::uint8_t first, std::int64_t& value,
-                std::uint8_t& after) {
+bool ReadDigits(ReadableFile& file, std::uint8_t first, std::int64_t& value, std::uint8_t& after) {
     value = first - '0';
     while (file.ReadByte(after)) {
         if (!IsDigit(after)) return true;
@@ -105,7 +113,8 @@ std::int64_t HeaderNumber(ReadableFile& file, Reason bad) {
 
 Header ReadHeader(ReadableFile& file) {
     std::array<std::uint8_t, 2> magic{};
-    if (file.Read(magic.data(), magic.size()) < magic.size()) Invalid(file, Reason::ShortFileHeader);
+    if (file.Read(magic.data(), magic.size()) < magic.size())
+        Invalid(file, Reason::ShortFileHeader);
     if (magic[0] != 'P' || magic[1] < '1' || magic[1] > '6') Invalid(file, Reason::BadSignature);
     Header h;
     const int number = magic[1] - '0';
@@ -164,7 +173,9 @@ void MakeRaster(const Header& h, TBitmap& bitmap) {
     }
 }
 
-int Channels(Kind kind) { return kind == Kind::Pixmap ? 3 : 1; }
+int Channels(Kind kind) {
+    return kind == Kind::Pixmap ? 3 : 1;
+}
 
 // Where channel c (red, green, blue) of pixel x goes in a row of the raster.
 std::size_t Place(Kind kind, std::size_t x, int c) {

@@ -11,7 +11,8 @@ namespace platform {
 
 std::vector<std::uint8_t> EncodePbm(const TBitmap& bitmap) {
     if (bitmap.Empty()) throw Error("the picture is empty", Reason::BadSize);
-    if (!IsBlackAndWhite(bitmap)) throw Error(messages::kNotBlackAndWhite, Reason::NotBlackAndWhite);
+    if (!IsBlackAndWhite(bitmap))
+        throw Error(messages::kNotBlackAndWhite, Reason::NotBlackAndWhite);
 
     // Magic number, width, height, and the single whitespace before the rows.
     const std::string header =

@@ -25,7 +25,9 @@ ReadableFile::ReadableFile(const std::string& fileName) : name_(fileName) {
     size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
-ReadableFile::~ReadableFile() { std::fclose(stream_); }
+ReadableFile::~ReadableFile() {
+    std::fclose(stream_);
+}
 
 std::size_t ReadableFile::Read(void* out, std::size_t count) {
     const std::size_t got = std::fread(out, 1, count, stream_);

@@ -14,11 +14,14 @@ namespace {
 extern "C" {
 static int KeepFirstError(TIFF*, void* user, const char*, const char* format, va_list args) {
     auto& messages = *static_cast<TiffMessages*>(user);
-    if (messages.first[0] == 0) std::vsnprintf(messages.first.data(), messages.first.size(), format, args);
+    if (messages.first[0] == 0)
+        std::vsnprintf(messages.first.data(), messages.first.size(), format, args);
     return 1;  // handled: the library's default handler would print it
 }
 
-static int DropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+static int DropWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 namespace platform {
 namespace {
 
-[[noreturn]] void TooLarge() { throw Error(messages::kOutOfResources, Reason::TooLarge); }
+[[noreturn]] void TooLarge() {
+    throw Error(messages::kOutOfResources, Reason::TooLarge);
+}
 
 [[noreturn]] void Invalid(const ReadableFile& file, Reason reason, const std::string& detail) {
     throw Error(messages::InvalidPicture(file.Name(), "TIFF", detail), reason);
@@ -68,8 +70,10 @@ std::uint16_t GuessedPhotometric(const Header& h) {
 
 Header ReadHeader(TIFF* tif, const ReadableFile& file) {
     Header h;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &h.width)) Invalid(file, Reason::BadSize, "no width");
-    if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h.height)) Invalid(file, Reason::BadSize, "no height");
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &h.width))
+        Invalid(file, Reason::BadSize, "no width");
+    if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h.height))
+        Invalid(file, Reason::BadSize, "no height");
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &h.bitsPerSample);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &h.samplesPerPixel);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &h.planarConfig);
@@ -104,9 +108,12 @@ Route RouteOf(const Header& h) {
 
 TPixelFormat FormatOf(Route route) {
     switch (route) {
-        case Route::Bilevel: return pf1bit;
-        case Route::Grey: return pf8bit;
-        default: return pf24bit;
+        case Route::Bilevel:
+            return pf1bit;
+        case Route::Grey:
+            return pf8bit;
+        default:
+            return pf24bit;
     }
 }
 
@@ -133,7 +140,8 @@ void ReadScanlines(TIFF* tif, const ReadableFile& file, const TiffMessages& mess
     const int spare = (8 - bitmap.Width() % 8) % 8;
     for (int y = 0; y < bitmap.Height(); ++y) {
         std::uint8_t* row = bitmap.ScanLine(y);
-        if (TIFFReadScanline(tif, row, static_cast<std::uint32_t>(y), 0) < 0) Refused(file, messages);
+        if (TIFFReadScanline(tif, row, static_cast<std::uint32_t>(y), 0) < 0)
+            Refused(file, messages);
         if (route == Route::Bilevel) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF << spare);
         if (route == Route::Rgb)
             for (std::size_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
@@ -212,7 +220,9 @@ void CopyResolution(TIFF* tif, TBitmap& bitmap) {
     if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y))
         return;
     TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    const double perMetre = unit == RESUNIT_INCH ? 1 / 0.0254 : unit == RESUNIT_CENTIMETER ? 100 : 0;
+    const double perMetre = unit == RESUNIT_INCH         ? 1 / 0.0254
+                            : unit == RESUNIT_CENTIMETER ? 100
+                                                         : 0;
     const double xm = std::round(x * perMetre);
     const double ym = std::round(y * perMetre);
     if (!(xm >= 1 && xm <= INT32_MAX && ym >= 1 && ym <= INT32_MAX)) return;

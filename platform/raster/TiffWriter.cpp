@@ -21,7 +21,9 @@ struct MemoryFile {
     std::uint64_t position = 0;
 };
 
-MemoryFile& FileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
+MemoryFile& FileOf(thandle_t handle) {
+    return *static_cast<MemoryFile*>(handle);
+}
 
 extern "C" {
 static tmsize_t ReadMemory(thandle_t handle, void* out, tmsize_t size) {
@@ -50,16 +52,22 @@ static tmsize_t WriteMemory(thandle_t handle, void* data, tmsize_t size) {
 
 static toff_t SeekMemory(thandle_t handle, toff_t offset, int whence) {
     MemoryFile& file = FileOf(handle);
-    const std::uint64_t base = whence == SEEK_CUR ? file.position
+    const std::uint64_t base = whence == SEEK_CUR   ? file.position
                                : whence == SEEK_END ? file.bytes.size()
                                                     : 0;
     file.position = base + offset;
     return file.position;
 }
 
-static int CloseMemory(thandle_t) { return 0; }
-static toff_t MemorySize(thandle_t handle) { return FileOf(handle).bytes.size(); }
-static int NoMap(thandle_t, void**, toff_t*) { return 0; }
+static int CloseMemory(thandle_t) {
+    return 0;
+}
+static toff_t MemorySize(thandle_t handle) {
+    return FileOf(handle).bytes.size();
+}
+static int NoMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 static void NoUnmap(thandle_t, void*, toff_t) {}
 }
 

@@ -23,7 +23,8 @@ using testing_support::TempDir;
 // blue can decide.
 void LoadBlues(Cimg& store, const TempDir& dir, const std::vector<std::uint8_t>& blues) {
     std::vector<std::uint8_t> bgr;
-    for (const std::uint8_t b : blues) bgr.insert(bgr.end(), {b, static_cast<std::uint8_t>(255 - b), 77});
+    for (const std::uint8_t b : blues)
+        bgr.insert(bgr.end(), {b, static_cast<std::uint8_t>(255 - b), 77});
     LoadBgr(store, dir, static_cast<int>(blues.size()), 1, bgr);
 }
 

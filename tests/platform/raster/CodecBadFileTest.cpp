@@ -25,7 +25,9 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -33,7 +35,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
 }
 
 void PutBig32(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 // ---- PNG files from their chunks.
@@ -43,7 +46,8 @@ Bytes Chunk(const std::string& type, const Bytes& data) {
     PutBig32(out, static_cast<std::uint32_t>(data.size()));
     const Bytes typed = Text(type) + data;
     out = out + typed;
-    PutBig32(out, static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+    PutBig32(out,
+             static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
     return out;
 }
 
@@ -101,7 +105,8 @@ Bytes Tiff(const std::vector<Entry>& entries, const Bytes& strip) {
         const std::uint32_t fields[] = {e.tag, e.type, 1, e.value};
         const int bytes[] = {2, 2, 4, 4};
         for (int f = 0; f < 4; ++f)
-            for (int i = 0; i < bytes[f]; ++i) out.push_back(static_cast<std::uint8_t>(fields[f] >> (8 * i)));
+            for (int i = 0; i < bytes[f]; ++i)
+                out.push_back(static_cast<std::uint8_t>(fields[f] >> (8 * i)));
     }
     for (int i = 0; i < 4; ++i) out.push_back(0);  // no next directory
     return out;
@@ -109,17 +114,18 @@ Bytes Tiff(const std::vector<Entry>& entries, const Bytes& strip) {
 
 // One strip at offset 8 holding `strip` bytes, and the fields given.
 std::vector<Entry> Fields(std::uint32_t width, std::uint32_t height, std::uint16_t bits,
-                          std::uint16_t samples, std::uint16_t photometric, std::uint32_t stripBytes) {
+                          std::uint16_t samples, std::uint16_t photometric,
+                          std::uint32_t stripBytes) {
     return {
-        {256, kLong, width},           // ImageWidth
-        {257, kLong, height},          // ImageLength
-        {258, kShort, bits},           // BitsPerSample
-        {259, kShort, 1},              // Compression: none
-        {262, kShort, photometric},    // PhotometricInterpretation
-        {273, kLong, 8},               // StripOffsets
-        {277, kShort, samples},        // SamplesPerPixel
-        {278, kLong, height},          // RowsPerStrip
-        {279, kLong, stripBytes},      // StripByteCounts
+        {256, kLong, width},         // ImageWidth
+        {257, kLong, height},        // ImageLength
+        {258, kShort, bits},         // BitsPerSample
+        {259, kShort, 1},            // Compression: none
+        {262, kShort, photometric},  // PhotometricInterpretation
+        {273, kLong, 8},             // StripOffsets
+        {277, kShort, samples},      // SamplesPerPixel
+        {278, kLong, height},        // RowsPerStrip
+        {279, kLong, stripBytes},    // StripByteCounts
     };
 }
 
@@ -175,7 +181,9 @@ struct BadFile {
     Reason reason;
 };
 
-std::ostream& operator<<(std::ostream& out, const BadFile& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const BadFile& c) {
+    return out << c.name;
+}
 
 std::vector<BadFile> BadFiles() {
     const Bytes rows = Deflated(GreyRows(3, 2));
@@ -263,8 +271,9 @@ TEST(RefusesBadFile, WithAMessageNamingTheFile) {
         LoadPictureByContent(file, picture);
         FAIL() << "loaded";
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  file + ": not a valid PBM/PGM/PPM picture: a sample is past maxval or not a number");
+        EXPECT_EQ(
+            std::string(e.what()),
+            file + ": not a valid PBM/PGM/PPM picture: a sample is past maxval or not a number");
     }
 }
 
@@ -314,9 +323,11 @@ TEST(RasterLimit, PastFourGibibytesEachReaderMakesTheRaster) {
         Bytes bytes;
         Reason reason;
     } cases[] = {
-        {"PGM of 70000 squared", Text("P5 70000 70000 255\n") + Bytes(64, 1), Reason::ShortPixelData},
+        {"PGM of 70000 squared", Text("P5 70000 70000 255\n") + Bytes(64, 1),
+         Reason::ShortPixelData},
         {"PNG of 70000 squared", Png(Ihdr(70000, 70000, 8, 0), rows), Reason::Png},
-        {"TIFF of 70000 squared", Tiff(Fields(70000, 70000, 8, 1, 1, 6), Bytes(6, 7)), Reason::Tiff},
+        {"TIFF of 70000 squared", Tiff(Fields(70000, 70000, 8, 1, 1, 6), Bytes(6, 7)),
+         Reason::Tiff},
     };
     for (const auto& c : cases) {
         TBitmap picture;

@@ -4,6 +4,8 @@
 // written by Pillow as a 24-bit BMP.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +27,9 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Codecs(const std::string& name) { return DataFile("codecs/" + name); }
+std::string Codecs(const std::string& name) {
+    return DataFile("codecs/" + name);
+}
 
 // The largest difference between two pictures' bytes, or -1 when their sizes
 // differ; compared as 24-bit pictures.
@@ -58,7 +62,9 @@ struct GoodFile {
     int tolerance = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const GoodFile& c) { return out << c.file; }
+std::ostream& operator<<(std::ostream& out, const GoodFile& c) {
+    return out << c.file;
+}
 
 const GoodFile kGoodFiles[] = {
     // PNG: every colour type and depth, transparency, interlacing.
@@ -147,10 +153,13 @@ INSTANTIATE_TEST_SUITE_P(Codecs, ReadsGoodFile, testing::ValuesIn(kGoodFiles), C
 
 TEST(ReadByContent, TellsTheFormatOfEachFile) {
     const std::pair<const char*, PictureFormat> files[] = {
-        {"png-rgb8.png", PictureFormat::Png},       {"tiff-rgb-lzw.tif", PictureFormat::Tiff},
+        {"png-rgb8.png", PictureFormat::Png},
+        {"tiff-rgb-lzw.tif", PictureFormat::Tiff},
         {"tiff-rgb-deflate-bigendian.tif", PictureFormat::Tiff},
-        {"tiff-rgb-bigtiff.tif", PictureFormat::Tiff}, {"pbm-plain.pbm", PictureFormat::Pnm},
-        {"ppm-raw.ppm", PictureFormat::Pnm},       {"ref-colour.bmp", PictureFormat::Bmp},
+        {"tiff-rgb-bigtiff.tif", PictureFormat::Tiff},
+        {"pbm-plain.pbm", PictureFormat::Pnm},
+        {"ppm-raw.ppm", PictureFormat::Pnm},
+        {"ref-colour.bmp", PictureFormat::Bmp},
     };
     for (const auto& [file, format] : files) {
         TBitmap picture;
@@ -203,6 +212,45 @@ TEST(ReadByContent, ReadsBmpAndJpegUnderAnyName) {
     }
 }
 
+// Standard input reaches the readers spooled into a memory file and named
+// by its /proc path: every reader takes that, libtiff's mapping too.
+TEST(ReadByContent, ReadsAMemoryFileByItsProcPath) {
+    for (const char* file : {"png-rgb8.png", "tiff-bw-g4.tif", "pgm-raw.pgm", "ref-colour.bmp"}) {
+        const Bytes bytes = testing_support::ReadBytes(Codecs(file));
+        const int fd = ::memfd_create("picture", MFD_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        TBitmap fromMemory;
+        LoadPictureByContent("/proc/self/fd/" + std::to_string(fd), fromMemory);
+        ::close(fd);
+        TBitmap fromFile;
+        LoadPictureByContent(Codecs(file), fromFile);
+        EXPECT_EQ(LargestDifference(fromMemory, fromFile), 0) << file;
+    }
+    const int fd = ::memfd_create("jpeg", MFD_CLOEXEC);
+    const Bytes jpeg = testing_support::ReadBytes(DataFile("colour-baseline.jpg"));
+    ASSERT_EQ(::write(fd, jpeg.data(), jpeg.size()), static_cast<ssize_t>(jpeg.size()));
+    TBitmap picture;
+    EXPECT_EQ(LoadPictureByContent("/proc/self/fd/" + std::to_string(fd), picture),
+              PictureFormat::Jpeg);
+    ::close(fd);
+}
+
+// A pipe is no regular file: it cannot be read twice, nor sought in.
+TEST(ReadByContent, RefusesAPipe) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    TBitmap picture;
+    try {
+        LoadPictureByContent("/proc/self/fd/" + std::to_string(ends[0]), picture);
+        ADD_FAILURE() << "a pipe was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.reason(), Reason::CannotOpen);
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 // ---------------------------------------------------------------------------
 // The first bytes decide.
 
@@ -225,7 +273,8 @@ TEST(SniffPictureFormat, KnowsEachSignatureAndNothingShorter) {
         {"empty", {}, PictureFormat::Unknown},
         {"B alone", {'B'}, PictureFormat::Unknown},
         {"JPEG cut short", {0xFF, 0xD8}, PictureFormat::Unknown},
-        {"PNG with a line ending changed", {0x89, 'P', 'N', 'G', '\n', '\n', 0x1A, '\n'},
+        {"PNG with a line ending changed",
+         {0x89, 'P', 'N', 'G', '\n', '\n', 0x1A, '\n'},
          PictureFormat::Unknown},
         {"TIFF with a bad version", {'I', 'I', 44, 0}, PictureFormat::Unknown},
         {"TIFF of mixed byte order", {'I', 'M', 42, 0}, PictureFormat::Unknown},

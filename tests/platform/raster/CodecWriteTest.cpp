@@ -169,7 +169,9 @@ struct WriteCase {
     TPixelFormat readsBackAs;
 };
 
-std::ostream& operator<<(std::ostream& out, const WriteCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const WriteCase& c) {
+    return out << c.name;
+}
 
 const auto kBlackAndWhite = [] { return Picture24(BlackAndWhitePixels()); };
 const auto kGrey = [] { return Picture24(GreyPixels()); };
@@ -204,8 +206,9 @@ TEST_P(WritesPicture, ThatPillowAndOurReaderReadBack) {
     WriteBytes(file, c.encode(c.picture()));
     WriteBytes(reference, Bmp24(kWidth, kHeight, c.pixels()));
 
-    const CommandRun pillow = RunCommand(std::string(CORVANEL_PILLOW_PYTHON) + " " + CORVANEL_READ_BACK +
-                                  " " + file + " " + reference + " 2>&1");
+    const CommandRun pillow =
+        RunCommand(std::string(CORVANEL_PILLOW_PYTHON) + " " + CORVANEL_READ_BACK + " " + file +
+                   " " + reference + " 2>&1");
     EXPECT_EQ(pillow.status, 0) << "Pillow reads other pixels: " << pillow.output;
     EXPECT_EQ(pillow.output, c.pillowSays + "\n");
 

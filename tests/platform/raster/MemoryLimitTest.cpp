@@ -24,7 +24,9 @@ TEST(MaxPixelBytesFor, IsAQuarterOfTheMemoryNeverLessThanTheDefault) {
     EXPECT_EQ(MaxPixelBytesFor(most), most / 4);
 }
 
-TEST(PhysicalMemoryBytes, IsKnownHere) { EXPECT_GE(PhysicalMemoryBytes(), std::uint64_t{64} << 20); }
+TEST(PhysicalMemoryBytes, IsKnownHere) {
+    EXPECT_GE(PhysicalMemoryBytes(), std::uint64_t{64} << 20);
+}
 
 TEST(ParseByteSize, TakesBytesAndBinarySuffixes) {
     const std::pair<const char*, std::size_t> good[] = {
@@ -42,8 +44,9 @@ TEST(ParseByteSize, TakesBytesAndBinarySuffixes) {
 }
 
 TEST(ParseByteSize, RefusesAnythingElse) {
-    for (const char* text : {"", "G", "0", "0G", "4GB", "4GiB", "4 G", " 4G", "4G ", "-1G", "+4G",
-                             "1.5G", "4X", "18446744073709551616", "16777216T", "99999999999999999999K"})
+    for (const char* text :
+         {"", "G", "0", "0G", "4GB", "4GiB", "4 G", " 4G", "4G ", "-1G", "+4G", "1.5G", "4X",
+          "18446744073709551616", "16777216T", "99999999999999999999K"})
         EXPECT_EQ(ParseByteSize(text), std::nullopt) << '"' << text << '"';
 }
 
