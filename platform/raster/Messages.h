@@ -5,8 +5,7 @@
 // The platform's own message texts, as the user meets them.
 namespace platform::messages {
 
-inline constexpr const char kScanLineOutOfRange[] =
-    "スキャンライン のインデックスが範囲を越えました";
+inline constexpr const char kScanLineOutOfRange[] = "スキャンライン のインデックスが範囲を越えました";
 inline constexpr const char kInvalidBitmap[] = "ビットマップ イメージは有効ではありません";
 inline constexpr const char kOutOfResources[] = "リソースが不足しています";
 
@@ -21,9 +20,7 @@ inline std::string CannotOpenFile(const std::string& fileName) {
 }
 
 // "JPEG エラー #%d" with libjpeg's message code.
-inline std::string JpegError(int code) {
-    return "JPEG エラー #" + std::to_string(code);
-}
+inline std::string JpegError(int code) { return "JPEG エラー #" + std::to_string(code); }
 
 // Our own texts for the formats the command line reads and writes besides
 // BMP and JPEG. They name the file: one command may read many.
