@@ -122,7 +122,6 @@ enum ColourType : std::uint8_t {
     kRgb = SPNG_COLOR_TYPE_TRUECOLOR,
     kPalette = SPNG_COLOR_TYPE_INDEXED,
     kGreyAlpha = SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
-    kRgbAlpha = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA,
 };
 
 enum class Route {

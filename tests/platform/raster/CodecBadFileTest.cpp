@@ -163,6 +163,15 @@ Outcome Load(const Bytes& bytes, TBitmap& picture) {
     return outcome;
 }
 
+// The blue byte of each pixel, top row first.
+std::vector<std::uint8_t> Blues(const TBitmap& picture) {
+    const TBitmap bgr = To24Bit(picture);
+    std::vector<std::uint8_t> blues;
+    for (int y = 0; y < bgr.Height(); ++y)
+        for (int x = 0; x < bgr.Width(); ++x) blues.push_back(bgr.ScanLine(y)[3 * x]);
+    return blues;
+}
+
 // Keeps MaxPixelBytes() at a value for one test.
 class Limit {
 public:
@@ -302,11 +311,30 @@ TEST(ReadsNetpbm, AsNetpbmAllows) {
         const Outcome outcome = Load(Text(c.text), picture);
         ASSERT_TRUE(outcome.loaded) << c.name << ": " << outcome.message;
         EXPECT_EQ(picture.Width(), c.width) << c.name;
-        const TBitmap bgr = To24Bit(picture);
-        std::vector<std::uint8_t> blue;
-        for (int y = 0; y < bgr.Height(); ++y)
-            for (int x = 0; x < bgr.Width(); ++x) blue.push_back(bgr.ScanLine(y)[3 * x]);
-        EXPECT_EQ(blue, c.greys) << c.name;
+        EXPECT_EQ(Blues(picture), c.greys) << c.name;
+    }
+}
+
+// A TIFF file without the photometric, which it must have: a bilevel one is
+// read as fax files are, white on zero; deeper greys as libtiff guesses,
+// black on zero.
+TEST(ReadsTiff, WithoutAPhotometricAsOurChoice) {
+    const struct {
+        const char* name;
+        std::uint16_t bits;
+        Bytes strip;
+        std::vector<std::uint8_t> greys;
+    } cases[] = {
+        {"bilevel", 1, {0b01000000, 0b10000000}, {255, 0, 255, 0, 255, 255}},
+        {"8-bit grey", 8, {0, 200, 255, 3, 0, 0}, {0, 200, 255, 3, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const std::uint32_t bytes = static_cast<std::uint32_t>(c.strip.size());
+        TBitmap picture;
+        const Outcome outcome =
+            Load(Tiff(Without(Fields(3, 2, c.bits, 1, 0, bytes), 262), c.strip), picture);
+        ASSERT_TRUE(outcome.loaded) << c.name << ": " << outcome.message;
+        EXPECT_EQ(Blues(picture), c.greys) << c.name;
     }
 }
 
