@@ -28,6 +28,7 @@
 
 #include "bench/BenchPictures.h"
 #include "platform/raster/Bitmap.h"
+#include "platform/raster/MemoryLimit.h"
 #include "platform/raster/PictureFormat.h"
 #include "platform/raster/PixelConversion.h"
 #include "platform/raster/Png.h"
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The command line's limit, so that big sides are measured too.
+    platform::SetMaxPixelBytes(platform::MaxPixelBytesFor(platform::PhysicalMemoryBytes()));
     const auto folder = std::filesystem::temp_directory_path() / "corvanel-codec-bench";
     std::filesystem::create_directories(folder);
     const std::string source = (folder / "source.bmp").string();
