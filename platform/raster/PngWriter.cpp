@@ -86,7 +86,7 @@ std::vector<std::uint8_t> EncodePng(const TBitmap& bitmap) {
     ihdr.color_type = form.colourType;
     Check(spng_set_ihdr(ctx, &ihdr));
     if (form.bitDepth == 1) {
-        // Rows of bits gain nothing from filtering, as the PNG specification
+        // Rows of bits gain nothing from filtering, as the PNG standard
         // says. A drawing's rows are mostly runs of white bytes, which
         // run-length matching finds in a seventh of the default's time for a
         // file a tenth larger.
