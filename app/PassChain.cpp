@@ -1,0 +1,144 @@
+#include "app/PassChain.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "app/Thinning.h"
+
+PassChain::PassChain(std::size_t steps, std::size_t maxLead, PassWork& work, ThinningProgress* progress)
+    : steps_(steps), maxLead_(std::max(maxLead, kLag + 1)), work_(work), progress_(progress), slots_(kSlots) {
+    Prepare(0);
+}
+
+int PassChain::LastPass() const { return Ended() ? lastPass_.load(std::memory_order_acquire) : 0; }
+
+bool PassChain::StopAsked() const {
+    return aborted_.load(std::memory_order_relaxed) ||
+           (progress_ && progress_->stop.load(std::memory_order_relaxed));
+}
+
+bool PassChain::Ended() const {
+    const int last = lastPass_.load(std::memory_order_acquire);
+    return last != 0 && Oldest() > last;
+}
+
+bool PassChain::TakesPass(int thread, int pass) {
+    return thread < 0 || pass < kSharedPasses || (pass - kSharedPasses) / kPassesPerBlock % 2 == thread;
+}
+
+bool PassChain::Running(const Slot& slot, int pass) {
+    return slot.pass.load(std::memory_order_acquire) == pass && !slot.finished.load(std::memory_order_acquire);
+}
+
+// The steps the pass may have done by now: kLag behind the pass before it,
+// and at most maxLead ahead of the pass after it.
+std::size_t PassChain::Limit(int pass) {
+    std::size_t limit = steps_;
+    if (pass > 0) {
+        Slot& before = SlotFor(pass - 1);
+        if (!before.finished.load(std::memory_order_acquire)) {
+            const std::size_t done = before.done.load(std::memory_order_acquire);
+            limit = done > kLag ? done - kLag : 0;
+        }
+    }
+    if (pass < Newest()) {
+        Slot& after = SlotFor(pass + 1);
+        if (Running(after, pass + 1)) limit = std::min(limit, after.done.load(std::memory_order_acquire) + maxLead_);
+    }
+    return limit;
+}
+
+// Works down the chain from the oldest pass to the newest, advancing each
+// that may go on; then starts the next pass if it is due and comes round
+// again. Each pass looked at touches only its own slot and its neighbours',
+// so two threads seldom meet.
+void PassChain::Run(int thread) {
+    int idleRounds = 0;
+    bool progressed = false;
+    for (int pass = Oldest(); !Ended() && !StopAsked(); ++pass) {
+        if (pass <= Newest()) {
+            if (TakesPass(thread, pass)) progressed |= TryAdvance(pass);
+            continue;
+        }
+        StartNext();
+        Retire();
+        pass = Oldest() - 1;
+        idleRounds = progressed ? 0 : idleRounds + 1;
+        progressed = false;
+        // Waiting on the other thread.
+        if (idleRounds > 16) std::this_thread::yield();
+    }
+}
+
+// Takes the pass if it is free and may go on, and advances it a turn.
+bool PassChain::TryAdvance(int pass) {
+    Slot& slot = SlotFor(pass);
+    if (!Running(slot, pass) || Limit(pass) <= slot.done.load(std::memory_order_relaxed)) return false;
+    bool free = false;
+    if (!slot.busy.compare_exchange_strong(free, true, std::memory_order_acquire)) return false;
+    // Held now, the pass cannot finish under us, nor its slot or the one
+    // before it be given to another pass. Only the holder clears the flag:
+    // a thread that took a slot for a pass it held long ago finds it
+    // running another pass and lets go.
+    const bool advanced = Running(slot, pass) && AdvanceHeld(slot, pass);
+    slot.busy.store(false, std::memory_order_release);
+    return advanced;
+}
+
+// The steps are published once per turn, not per row: the pass after reads
+// the slot, and on the other thread every publication is a cache line
+// moving between the cores.
+bool PassChain::AdvanceHeld(Slot& slot, int pass) {
+    const std::size_t done = slot.done.load(std::memory_order_relaxed);
+    const std::size_t limit = Limit(pass);
+    if (limit <= done) return false;
+    const PassWork::Advanced advanced = work_.Continue(pass, SlotOf(pass), done, limit);
+    if (advanced.done == done) return false;
+    if ((advanced.marked || pass == 0) && !slot.marked.load(std::memory_order_relaxed))
+        slot.marked.store(true, std::memory_order_release);
+    slot.done.store(advanced.done, std::memory_order_release);
+    if (pass > 0 && (pass == 1 || SlotFor(pass - 1).finished.load(std::memory_order_acquire)))
+        Report(pass, advanced.done);
+    if (advanced.done == steps_) {
+        if (!slot.marked.load(std::memory_order_relaxed)) lastPass_.store(pass, std::memory_order_release);
+        slot.finished.store(true, std::memory_order_release);
+    }
+    return true;
+}
+
+void PassChain::Prepare(int pass) {
+    Slot& slot = SlotFor(pass);
+    work_.Begin(pass, SlotOf(pass));
+    slot.done.store(0, std::memory_order_relaxed);
+    slot.marked.store(false, std::memory_order_relaxed);
+    slot.finished.store(false, std::memory_order_relaxed);
+    slot.pass.store(pass, std::memory_order_release);
+}
+
+// Starts the pass after the newest once the newest has marked something;
+// one thread wins.
+void PassChain::StartNext() {
+    int newest = Newest();
+    if (lastPass_.load(std::memory_order_acquire) != 0 || newest - Oldest() + 1 >= kPassesInFlight) return;
+    Slot& slot = SlotFor(newest);
+    if (slot.pass.load(std::memory_order_acquire) != newest || !slot.marked.load(std::memory_order_acquire)) return;
+    if (newest_.compare_exchange_strong(newest, newest + 1)) Prepare(newest + 1);
+}
+
+// Lets go of finished passes at the old end of the chain.
+void PassChain::Retire() {
+    for (int oldest = Oldest(); oldest <= Newest(); ++oldest) {
+        Slot& slot = SlotFor(oldest);
+        if (slot.pass.load(std::memory_order_acquire) != oldest || !slot.finished.load(std::memory_order_acquire) ||
+            !oldest_.compare_exchange_strong(oldest, oldest + 1))
+            return;
+    }
+}
+
+// Pass 1 reports from its first turn; a later pass once the pass before it
+// is finished, when it is the oldest thinning pass still running.
+void PassChain::Report(int pass, std::size_t done) {
+    if (!progress_) return;
+    progress_->pass.store(pass, std::memory_order_relaxed);
+    progress_->row.store(static_cast<std::int64_t>(done), std::memory_order_relaxed);
+}

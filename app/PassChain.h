@@ -1,0 +1,113 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+struct ThinningProgress;
+
+// What the passes do, for the chain to schedule: each pass is a run of
+// steps 1 .. steps, one per row, done in order.
+class PassWork {
+public:
+    struct Advanced {
+        std::size_t done;  // steps done now
+        bool marked;       // whether these steps marked anything
+    };
+
+    // The pass starts in this slot of the chain; called once, before any
+    // Continue of the pass, on any thread.
+    virtual void Begin(int pass, std::size_t slot) = 0;
+    // Takes the pass, which has done `done` steps, on as far as it likes up
+    // to `limit` (> done). Only one thread at a time continues a pass.
+    virtual Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit) = 0;
+
+protected:
+    ~PassWork() = default;
+};
+
+// Passes in a chain, run down the picture together a few rows apart so that
+// all of them work while the rows are in the cache. Pass 0 makes the rows,
+// pass p >= 1 is the thinning's pass p. Pass p + 1 starts once pass p has
+// marked something (pass 0 counts as marking); the first pass to mark
+// nothing is the last.
+//
+// Invariants:
+// - Pass p does step q only once pass p - 1 has done step q + kLag (or is
+//   finished). From then on pass p - 1 reads and writes only rows below
+//   q + kLag and pass p + 1 only rows above q - kLag, so a step of pass p
+//   may read rows q - 1 .. q + 1 (and the frame bytes a row further) and
+//   write rows q and q + 1 while the other passes run on another thread.
+// - Pass p stays at most maxLead steps ahead of pass p + 1, which bounds
+//   the marks kept between them. The newest pass is never held back, and
+//   a pass held back leaves its successor room to go on, so the chain
+//   always has a pass that may advance.
+// - A pass is advanced by one thread at a time: the thread that sets its
+//   busy flag (acquire) holds its slot and the engine's state for it until
+//   it clears the flag (release).
+// - A pass publishes its steps done with release after every turn, and the
+//   engine publishes what the next pass reads before that; a pass reading
+//   the steps of the one before with acquire sees all it wrote in them.
+// - A slot is reused for pass p only when pass p - kSlots + 1, the last to
+//   read what the slot's old pass left, is finished.
+// - With two threads, either takes any of the first passes that is free,
+//   a few rows at a time, so the threads share the heavy early passes.
+//   Later passes come in blocks, each block held by one thread: a pass
+//   reads the rows the pass before it has just written, and when that pass
+//   ran on the other core every row it touched would move between caches.
+class PassChain {
+public:
+    static constexpr int kPassesInFlight = 512;
+    static constexpr std::size_t kSlots = kPassesInFlight + 2;
+    static constexpr std::size_t kLag = 2;
+    static constexpr int kSharedPasses = 8;
+    static constexpr int kPassesPerBlock = 16;
+
+    PassChain(std::size_t steps, std::size_t maxLead, PassWork& work, ThinningProgress* progress);
+
+    // Advances whatever pass is free and may go on until the chain ends, a
+    // stop is asked or Abort is called. Thread -1 works alone; threads 0 and
+    // 1 work side by side.
+    void Run(int thread);
+    // Makes every Run return soon, after an error on one thread.
+    void Abort() { aborted_.store(true, std::memory_order_relaxed); }
+
+    // The number of the last pass once the chain has ended, else 0.
+    int LastPass() const;
+    // Asked to stop by the progress record's watcher, or aborted.
+    bool StopAsked() const;
+    static std::size_t SlotOf(int pass) { return static_cast<std::size_t>(pass) % kSlots; }
+
+private:
+    struct alignas(64) Slot {
+        std::atomic<int> pass{-1};         // the pass held, once ready
+        std::atomic<bool> busy{false};     // a thread is advancing it
+        std::atomic<std::size_t> done{0};  // steps done
+        std::atomic<bool> marked{false};
+        std::atomic<bool> finished{false};
+    };
+
+    Slot& SlotFor(int pass) { return slots_[SlotOf(pass)]; }
+    int Oldest() const { return oldest_.load(std::memory_order_acquire); }
+    int Newest() const { return newest_.load(std::memory_order_acquire); }
+    bool Ended() const;
+    static bool TakesPass(int thread, int pass);
+    static bool Running(const Slot& slot, int pass);
+    std::size_t Limit(int pass);
+    bool TryAdvance(int pass);
+    bool AdvanceHeld(Slot& slot, int pass);
+    void Prepare(int pass);
+    void StartNext();
+    void Retire();
+    void Report(int pass, std::size_t done);
+
+    std::size_t steps_;
+    std::size_t maxLead_;
+    PassWork& work_;
+    ThinningProgress* progress_;
+    std::vector<Slot> slots_;
+    std::atomic<int> oldest_{0};
+    std::atomic<int> newest_{0};
+    std::atomic<int> lastPass_{0};
+    std::atomic<bool> aborted_{false};
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "app/Neighbourhood.h"
+#include "platform/raster/LargeMemory.h"
+
+// The plane the thinning works on: one byte per pixel, the pixel's State in
+// its two low bits, with a frame of "neither" around the picture so that
+// every pixel has eight neighbours to read. Plane row r holds picture row
+// r - 1; in a row, byte 0 and byte width + 1 are the frame.
+//
+// Bit 2 of a white byte says the thinning whitened it: the picture needs
+// writing there at the end, and nowhere else.
+//
+// The neighbours are read several bytes at once, so the packed tests below
+// rely on the state values and on little-endian loads (byte 0 is the lowest).
+
+static_assert(std::endian::native == std::endian::little, "packed reads take the first byte as the lowest");
+static_assert(static_cast<int>(State::White) == 0 && static_cast<int>(State::Black) == 1 &&
+                  static_cast<int>(State::Marked) == 2 && static_cast<int>(State::Neither) == 3,
+              "the packed tests read white as 00, black as 01, marked as 10, neither as 11");
+
+inline constexpr auto kWhiteState = static_cast<std::uint8_t>(State::White);
+inline constexpr auto kBlackState = static_cast<std::uint8_t>(State::Black);
+inline constexpr auto kMarkedState = static_cast<std::uint8_t>(State::Marked);
+inline constexpr auto kNeitherState = static_cast<std::uint8_t>(State::Neither);
+inline constexpr std::uint8_t kWhitenedState = kWhiteState | 4;
+inline constexpr std::uint8_t kStateBits = 3;
+static_assert((kWhitenedState & kStateBits) == kWhiteState);
+
+class StatePlane {
+public:
+    StatePlane(int width, int height)
+        : width_(width),
+          height_(height),
+          stride_(static_cast<std::size_t>(width) + 2),
+          // Spare bytes at the end: states are read up to eight at a time.
+          bytes_(stride_ * (static_cast<std::size_t>(height) + 2) + 16) {
+        // The frame rows above and below; each row made sets its own ends.
+        std::memset(Row(0), kNeitherState, stride_);
+        std::memset(Row(static_cast<std::size_t>(height) + 1), kNeitherState, stride_);
+    }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::size_t Stride() const { return stride_; }
+    std::uint8_t* Row(std::size_t r) { return &bytes_[r * stride_]; }
+    const std::uint8_t* Row(std::size_t r) const { return &bytes_[r * stride_]; }
+
+    // The row-ordered code of the neighbours of byte p (see RemovalTable).
+    static unsigned CodeAt(const std::uint8_t* p, std::size_t stride) {
+        const unsigned above = ThreeStates(p - stride - 1);
+        const unsigned sides = Load4(p - 1) & 0x030003;  // left in byte 0, right in byte 2
+        const unsigned below = ThreeStates(p + stride - 1);
+        return above | ((sides | sides >> 14) & 0xF) << 6 | below << 10;
+    }
+
+    static std::uint32_t Load4(const std::uint8_t* p) {
+        std::uint32_t four;
+        std::memcpy(&four, p, sizeof four);
+        return four;
+    }
+
+    // Eight states side by side; each test leaves bit 0 of a byte set where
+    // the state is the one asked for, whatever bit 2 holds.
+    static std::uint64_t Load8(const std::uint8_t* p) {
+        std::uint64_t eight;
+        std::memcpy(&eight, p, sizeof eight);
+        return eight;
+    }
+    static constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+    static std::uint64_t Whites(std::uint64_t states) { return ~(states | states >> 1) & kLowBits; }
+    static std::uint64_t Blacks(std::uint64_t states) { return states & ~(states >> 1) & kLowBits; }
+    static std::uint64_t Marked(std::uint64_t states) { return states >> 1 & ~states & kLowBits; }
+
+private:
+    // Three states from three bytes, two bits each: the multiplication
+    // moves bytes 0, 1 and 2 side by side at bits 12 to 17.
+    static unsigned ThreeStates(const std::uint8_t* p) { return ((Load4(p) & 0x030303) * 0x1041) >> 12 & 0x3F; }
+
+    int width_;
+    int height_;
+    std::size_t stride_;
+    platform::ZeroedArray<std::uint8_t> bytes_;
+};
+
+// Whether a black pixel may go, for every neighbourhood: one bit per code,
+// 8 KiB, small enough to stay in the cache. Built from the conditions.
+//
+// The plane is read a row at a time, so the table is indexed by a
+// row-ordered code, two bits a neighbour:
+//
+//   bits  0- 5: the row above, left to right     N3 N2 N1
+//   bits  6- 9: left, then right                 N4 .. N0
+//   bits 10-15: the row below, left to right     N5 N6 N7
+class RemovalTable {
+public:
+    RemovalTable();
+    bool operator[](unsigned index) const { return (bits_[index >> 6] >> (index & 63)) & 1; }
+
+    static unsigned RowOrdered(NeighbourhoodCode code);
+
+private:
+    std::uint64_t bits_[kNeighbourhoodCodes / 64] = {};
+};
+
+const RemovalTable& Removal();
