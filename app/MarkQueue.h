@@ -54,8 +54,10 @@ private:
 class MarkQueue {
 public:
     static constexpr std::uint32_t kEnd = 0xFFFFFFFF;
-    // Rows still read, the one being decided and its two neighbours.
-    static constexpr std::size_t kWindow = 3;
+    // The rows the reader holds, by row number modulo this: the one being
+    // decided and its two neighbours, and the slot of the row before them,
+    // out of the window.
+    static constexpr std::uint32_t kWindowSlots = 4;
 
     explicit MarkQueue(ChunkPool& pool) : pool_(&pool) {}
     MarkQueue(const MarkQueue&) = delete;
@@ -75,51 +77,94 @@ public:
         at_ += 2;
     }
     void Add(std::uint32_t column) {
-        if (end_ - at_ < 3) Grow();  // the column, kEnd, and room for a kEnd after
+        if (end_ - at_ < 3) Grow(1);  // the column, kEnd, and room for a kEnd after
         *at_++ = column;
     }
+    // Room for up to n columns written in place, kept up to Commit's end.
+    std::uint32_t* Reserve(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - at_) < n + 2) Grow(n);
+        return at_;
+    }
+    void Commit(std::uint32_t* end) { at_ = end; }
     // Closes the row; a row without marks is dropped.
     void EndRow() {
-        const std::size_t count = static_cast<std::size_t>(at_ - rowStart_) - 2;
+        const auto count = static_cast<std::uint32_t>(at_ - rowStart_ - 2);
         if (count == 0) {
             at_ = rowStart_;
             return;
         }
-        rowStart_[1] = static_cast<std::uint32_t>(count);
+        rowStart_[1] = count;
         *at_++ = kEnd;
         ++rowsEnded_;
+        wordsEnded_ += count + 3;
     }
     // Lets the reader take every row ended so far.
     void Publish() { published_.store(rowsEnded_, std::memory_order_release); }
+    // Words of rows ended and not yet taken by the reader; the reader's
+    // count may lag a little.
+    std::uint64_t Unread() const { return wordsEnded_ - wordsRead_.load(std::memory_order_relaxed); }
 
     // ---- The reader
 
-    // Whether a counted row is left to take, and its number.
-    bool HasNext() {
-        if (taken_ == knownPublished_) knownPublished_ = published_.load(std::memory_order_acquire);
-        return taken_ < knownPublished_;
+    // The next counted row not yet taken, as [row, count, columns..., kEnd];
+    // null if there is none yet.
+    const std::uint32_t* Next() {
+        if (taken_ == knownPublished_) {
+            knownPublished_ = published_.load(std::memory_order_acquire);
+            if (taken_ == knownPublished_) return nullptr;
+        }
+        if (!readChunk_) {
+            readChunk_ = head_;
+            readAt_ = head_->words.get();
+        }
+        while (*readAt_ == kEnd) {
+            readChunk_ = readChunk_->next;
+            readAt_ = readChunk_->words.get();
+        }
+        return readAt_;
     }
-    std::uint32_t NextRow() {
-        SkipToRow();
-        return readAt_[0];
+    // Takes the row Next returned into the window.
+    void Take() {
+        const std::uint32_t words = readAt_[1] + 3;
+        window_[readAt_[0] % kWindowSlots] = {readAt_[0], readAt_ + 2, readChunk_};
+        readAt_ += words;
+        ++taken_;
+        wordsRead_.store(wordsRead_.load(std::memory_order_relaxed) + words, std::memory_order_relaxed);
     }
-    // Takes the next row into the window; returns its columns.
-    const std::uint32_t* TakeNext();
 
-    bool WindowEmpty() const { return windowSize_ == 0; }
-    std::uint32_t FirstInWindow() const { return window_[windowBegin_].row; }
+    // Whether row r is in the window. Once step r of the pass after has
+    // taken every row up to r + 1, the window holds what it took of rows
+    // r - 1, r and r + 1, and rows taken before are out of it.
+    bool Holds(std::uint32_t r) const { return window_[r % kWindowSlots].row == r; }
     // The columns of rows r - 1, r and r + 1, each ending in kEnd (only kEnd
     // for a row not in the window).
-    void Around(std::uint32_t r, const std::uint32_t*& above, const std::uint32_t*& here,
-                const std::uint32_t*& below) const;
-    // Rows below r leave the window; the chunks no row in it needs go back.
-    void DropBefore(std::uint32_t r);
+    void Around(std::uint32_t r, const std::uint32_t* (&columns)[3]) const {
+        for (std::uint32_t d = 0; d < 3; ++d) {
+            const Taken& t = window_[(r - 1 + d) % kWindowSlots];
+            columns[d] = t.row == r - 1 + d ? t.columns : kNone;
+        }
+    }
+    // Rows below r are no longer needed: the chunks before the oldest row
+    // still needed go back.
+    void Release(std::uint32_t r) {
+        ChunkPool::Chunk* keep = Holds(r) ? window_[r % kWindowSlots].chunk
+                                 : Holds(r + 1) ? window_[(r + 1) % kWindowSlots].chunk
+                                                : readChunk_;
+        if (keep != head_ && readChunk_) GiveBackBefore(keep);
+    }
 
 private:
+    static constexpr std::uint32_t kNone[1] = {kEnd};
+
+    struct Taken {
+        std::uint32_t row = kEnd;  // kEnd: never held
+        const std::uint32_t* columns = nullptr;
+        ChunkPool::Chunk* chunk = nullptr;
+    };
+
     void NewChunk(std::size_t words);
     void Link(ChunkPool::Chunk* chunk);
-    void Grow();
-    void SkipToRow();
+    void Grow(std::size_t columns);
     void GiveBackBefore(ChunkPool::Chunk* keep);
 
     ChunkPool* pool_;
@@ -131,20 +176,15 @@ private:
     std::uint32_t* end_ = nullptr;
     std::uint32_t* rowStart_ = nullptr;
     std::uint64_t rowsEnded_ = 0;
+    std::uint64_t wordsEnded_ = 0;
 
     alignas(64) std::atomic<std::uint64_t> published_{0};
 
     // The reader's side.
-    struct Taken {
-        std::uint32_t row;
-        const std::uint32_t* columns;
-        ChunkPool::Chunk* chunk;
-    };
     alignas(64) ChunkPool::Chunk* readChunk_ = nullptr;
     const std::uint32_t* readAt_ = nullptr;
     std::uint64_t taken_ = 0;
     std::uint64_t knownPublished_ = 0;
-    Taken window_[kWindow + 1] = {};
-    std::size_t windowBegin_ = 0;
-    std::size_t windowSize_ = 0;
+    Taken window_[kWindowSlots];
+    std::atomic<std::uint64_t> wordsRead_{0};
 };

@@ -5,17 +5,16 @@
 
 #include "app/Thinning.h"
 
-PassChain::PassChain(std::size_t steps, std::size_t maxLead, PassWork& work, ThinningProgress* progress)
-    : steps_(steps), maxLead_(std::max(maxLead, kLag + 1)), work_(work), progress_(progress), slots_(kSlots) {
+PassChain::PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress)
+    : steps_(steps),
+      work_(work),
+      progress_(progress),
+      stop_(progress ? &progress->stop : nullptr),
+      slots_(kSlots) {
     Prepare(0);
 }
 
 int PassChain::LastPass() const { return Ended() ? lastPass_.load(std::memory_order_acquire) : 0; }
-
-bool PassChain::StopAsked() const {
-    return aborted_.load(std::memory_order_relaxed) ||
-           (progress_ && progress_->stop.load(std::memory_order_relaxed));
-}
 
 bool PassChain::Ended() const {
     const int last = lastPass_.load(std::memory_order_acquire);
@@ -30,22 +29,14 @@ bool PassChain::Running(const Slot& slot, int pass) {
     return slot.pass.load(std::memory_order_acquire) == pass && !slot.finished.load(std::memory_order_acquire);
 }
 
-// The steps the pass may have done by now: kLag behind the pass before it,
-// and at most maxLead ahead of the pass after it.
+// The steps the pass may have done by now, kLag behind the pass before
+// it. The limit only grows.
 std::size_t PassChain::Limit(int pass) {
-    std::size_t limit = steps_;
-    if (pass > 0) {
-        Slot& before = SlotFor(pass - 1);
-        if (!before.finished.load(std::memory_order_acquire)) {
-            const std::size_t done = before.done.load(std::memory_order_acquire);
-            limit = done > kLag ? done - kLag : 0;
-        }
-    }
-    if (pass < Newest()) {
-        Slot& after = SlotFor(pass + 1);
-        if (Running(after, pass + 1)) limit = std::min(limit, after.done.load(std::memory_order_acquire) + maxLead_);
-    }
-    return limit;
+    if (pass == 0) return steps_;
+    Slot& before = SlotFor(pass - 1);
+    if (before.finished.load(std::memory_order_acquire)) return steps_;
+    const std::size_t done = before.done.load(std::memory_order_acquire);
+    return done > kLag ? done - kLag : 0;
 }
 
 // Works down the chain from the oldest pass to the newest, advancing each
@@ -73,14 +64,16 @@ void PassChain::Run(int thread) {
 // Takes the pass if it is free and may go on, and advances it a turn.
 bool PassChain::TryAdvance(int pass) {
     Slot& slot = SlotFor(pass);
-    if (!Running(slot, pass) || Limit(pass) <= slot.done.load(std::memory_order_relaxed)) return false;
+    if (!Running(slot, pass)) return false;
+    const std::size_t limit = Limit(pass);
+    if (limit <= slot.done.load(std::memory_order_relaxed)) return false;
     bool free = false;
     if (!slot.busy.compare_exchange_strong(free, true, std::memory_order_acquire)) return false;
     // Held now, the pass cannot finish under us, nor its slot or the one
     // before it be given to another pass. Only the holder clears the flag:
     // a thread that took a slot for a pass it held long ago finds it
     // running another pass and lets go.
-    const bool advanced = Running(slot, pass) && AdvanceHeld(slot, pass);
+    const bool advanced = Running(slot, pass) && AdvanceHeld(slot, pass, limit);
     slot.busy.store(false, std::memory_order_release);
     return advanced;
 }
@@ -88,11 +81,10 @@ bool PassChain::TryAdvance(int pass) {
 // The steps are published once per turn, not per row: the pass after reads
 // the slot, and on the other thread every publication is a cache line
 // moving between the cores.
-bool PassChain::AdvanceHeld(Slot& slot, int pass) {
+bool PassChain::AdvanceHeld(Slot& slot, int pass, std::size_t limit) {
     const std::size_t done = slot.done.load(std::memory_order_relaxed);
-    const std::size_t limit = Limit(pass);
-    if (limit <= done) return false;
-    const PassWork::Advanced advanced = work_.Continue(pass, SlotOf(pass), done, limit);
+    const bool followed = pass < Newest() && SlotFor(pass + 1).pass.load(std::memory_order_acquire) == pass + 1;
+    const PassWork::Advanced advanced = work_.Continue(pass, SlotOf(pass), done, limit, followed);
     if (advanced.done == done) return false;
     if ((advanced.marked || pass == 0) && !slot.marked.load(std::memory_order_relaxed))
         slot.marked.store(true, std::memory_order_release);

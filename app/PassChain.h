@@ -20,7 +20,9 @@ public:
     virtual void Begin(int pass, std::size_t slot) = 0;
     // Takes the pass, which has done `done` steps, on as far as it likes up
     // to `limit` (> done). Only one thread at a time continues a pass.
-    virtual Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit) = 0;
+    // `followed`: the next pass has started, so this one may wait for it
+    // (and must not while it has not: it may be what starts it).
+    virtual Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit, bool followed) = 0;
 
 protected:
     ~PassWork() = default;
@@ -38,10 +40,10 @@ protected:
 //   q + kLag and pass p + 1 only rows above q - kLag, so a step of pass p
 //   may read rows q - 1 .. q + 1 (and the frame bytes a row further) and
 //   write rows q and q + 1 while the other passes run on another thread.
-// - Pass p stays at most maxLead steps ahead of pass p + 1, which bounds
-//   the marks kept between them. The newest pass is never held back, and
-//   a pass held back leaves its successor room to go on, so the chain
-//   always has a pass that may advance.
+// - The engine may end a turn of a followed pass without advancing it,
+//   to let the next pass catch up; that one may always go on up to kLag
+//   behind, and the newest pass is never followed, so the chain always has
+//   a pass that may advance.
 // - A pass is advanced by one thread at a time: the thread that sets its
 //   busy flag (acquire) holds its slot and the engine's state for it until
 //   it clears the flag (release).
@@ -63,7 +65,7 @@ public:
     static constexpr int kSharedPasses = 8;
     static constexpr int kPassesPerBlock = 16;
 
-    PassChain(std::size_t steps, std::size_t maxLead, PassWork& work, ThinningProgress* progress);
+    PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress);
 
     // Advances whatever pass is free and may go on until the chain ends, a
     // stop is asked or Abort is called. Thread -1 works alone; threads 0 and
@@ -75,7 +77,9 @@ public:
     // The number of the last pass once the chain has ended, else 0.
     int LastPass() const;
     // Asked to stop by the progress record's watcher, or aborted.
-    bool StopAsked() const;
+    bool StopAsked() const {
+        return aborted_.load(std::memory_order_relaxed) || (stop_ && stop_->load(std::memory_order_relaxed));
+    }
     static std::size_t SlotOf(int pass) { return static_cast<std::size_t>(pass) % kSlots; }
 
 private:
@@ -95,16 +99,16 @@ private:
     static bool Running(const Slot& slot, int pass);
     std::size_t Limit(int pass);
     bool TryAdvance(int pass);
-    bool AdvanceHeld(Slot& slot, int pass);
+    bool AdvanceHeld(Slot& slot, int pass, std::size_t limit);
     void Prepare(int pass);
     void StartNext();
     void Retire();
     void Report(int pass, std::size_t done);
 
     std::size_t steps_;
-    std::size_t maxLead_;
     PassWork& work_;
     ThinningProgress* progress_;
+    const std::atomic<bool>* stop_;
     std::vector<Slot> slots_;
     std::atomic<int> oldest_{0};
     std::atomic<int> newest_{0};

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "app/Neighbourhood.h"
 #include "platform/raster/LargeMemory.h"
 
@@ -38,8 +42,8 @@ public:
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
-          // Spare bytes at the end: states are read up to eight at a time.
-          bytes_(stride_ * (static_cast<std::size_t>(height) + 2) + 16) {
+          // Spare bytes at the end: states are read up to 64 at a time.
+          bytes_(stride_ * (static_cast<std::size_t>(height) + 2) + 64) {
         // The frame rows above and below; each row made sets its own ends.
         std::memset(Row(0), kNeitherState, stride_);
         std::memset(Row(static_cast<std::size_t>(height) + 1), kNeitherState, stride_);
@@ -77,7 +81,27 @@ public:
     static std::uint64_t Blacks(std::uint64_t states) { return states & ~(states >> 1) & kLowBits; }
     static std::uint64_t Marked(std::uint64_t states) { return states >> 1 & ~states & kLowBits; }
 
+    // Bit i set where byte i of the 64 from p is black.
+    static std::uint64_t BlackBits(const std::uint8_t* p) {
+        std::uint64_t bits = 0;
+#ifdef __SSE2__
+        const __m128i black = _mm_set1_epi8(static_cast<char>(kBlackState));
+        const auto sixteen = [&](int k) -> std::uint64_t {
+            const __m128i states = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(states, black)));
+        };
+        bits = sixteen(0) | sixteen(1) << 16 | sixteen(2) << 32 | sixteen(3) << 48;
+#else
+        for (int k = 0; k < 8; ++k) bits |= GatherLowBits(Blacks(Load8(p + 8 * k))) << (8 * k);
+#endif
+        return bits;
+    }
+
 private:
+    // Bit 0 of each of the eight bytes, as eight bits: the multiplication
+    // adds byte k's bit into bit 56 + k, and no two of its terms meet there.
+    static std::uint64_t GatherLowBits(std::uint64_t lowBits) { return (lowBits * 0x0102040810204080ull) >> 56; }
+
     // Three states from three bytes, two bits each: the multiplication
     // moves bytes 0, 1 and 2 side by side at bits 12 to 17.
     static unsigned ThreeStates(const std::uint8_t* p) { return ((Load4(p) & 0x030303) * 0x1041) >> 12 & 0x3F; }
@@ -100,7 +124,8 @@ private:
 class RemovalTable {
 public:
     RemovalTable();
-    bool operator[](unsigned index) const { return (bits_[index >> 6] >> (index & 63)) & 1; }
+    // 1 where a black pixel with this row-ordered code may go, else 0.
+    unsigned Bit(unsigned index) const { return static_cast<unsigned>(bits_[index >> 6] >> (index & 63)) & 1; }
 
     static unsigned RowOrdered(NeighbourhoodCode code);
 

@@ -46,11 +46,15 @@ namespace {
 
 constexpr std::uint32_t kEnd = MarkQueue::kEnd;
 
-// About this many pixels of rows per turn of a pass: enough to make a turn
-// worth its bookkeeping, few enough that the rows stay in the cache and the
-// marks kept between two passes stay small beside the picture.
+// About this many pixels of rows per turn of the first two passes, and
+// marks per turn of a later pass: enough to make a turn worth its
+// bookkeeping, few enough that the rows stay in the cache.
 constexpr std::size_t kPixelsPerTurn = 32 * 4096;
 constexpr std::size_t kMaxRowsPerTurn = 32;
+// A pass whose marks wait unread beyond this many words (4 bytes each), or
+// four rows of marks if more, lets the next pass catch up: this bounds the
+// memory the marks take beside the plane.
+constexpr std::size_t kUnreadWords = 1 << 16;
 
 class Thinner final : public PassWork {
 public:
@@ -58,7 +62,8 @@ public:
         : plane_(width, height),
           store_(store),
           progress_(progress),
-          rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1, kMaxRowsPerTurn)) {
+          rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1, kMaxRowsPerTurn)),
+          unreadLimit_(std::max(kUnreadWords, 4 * (static_cast<std::size_t>(width) + 3))) {
         if (progress_) progress_->rows.store(height, std::memory_order_relaxed);
         // The first row taken makes the picture private and 24-bit, before
         // any second thread asks for rows.
@@ -67,7 +72,7 @@ public:
     }
 
     int Run(int threads) {
-        PassChain chain(Rows(), 4 * rowsPerTurn_, *this, progress_);
+        PassChain chain(Rows(), *this, progress_);
         chain_ = &chain;
         const bool sideBySide = threads > 1 && SideBySideFits();
         if (sideBySide) RunSideBySide(chain, [&](int thread) { chain.Run(thread); });
@@ -90,9 +95,10 @@ public:
         if (pass > 0) queues_[slot].Reset();
     }
 
-    Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit) override {
+    Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit, bool followed) override {
         if (pass == 0) return MakeRows(done, limit);
         MarkQueue& out = queues_[slot];
+        if (followed && out.Unread() > unreadLimit_) return {done, false};
         Advanced advanced = pass == 1 ? FirstPass(out, done, limit)
                                       : LaterPass(queues_[PassChain::SlotOf(pass - 1)], out, done, limit);
         out.Publish();
@@ -190,7 +196,7 @@ private:
     }
 
     bool MarkIfRemovable(std::uint8_t* row, std::size_t x, MarkQueue& out) {
-        if (!removable_[StatePlane::CodeAt(row + x, plane_.Stride())]) return false;
+        if (!removable_.Bit(StatePlane::CodeAt(row + x, plane_.Stride()))) return false;
         row[x] = kMarkedState;
         out.Add(static_cast<std::uint32_t>(x));
         return true;
@@ -202,52 +208,86 @@ private:
     // pass before marked in it or next to it.
     Advanced LaterPass(MarkQueue& in, MarkQueue& out, std::size_t done, std::size_t limit) {
         bool marked = false;
-        for (std::size_t turn = 0; turn < rowsPerTurn_; ++turn) {
-            std::size_t first;  // the lowest row of marks still needed
-            if (!in.WindowEmpty()) first = in.FirstInWindow();
-            else if (in.HasNext()) first = in.NextRow();
+        std::size_t work = 0;
+        for (std::size_t steps = 0; steps < kMaxRowsPerTurn && work < kPixelsPerTurn; ++steps) {
+            // The next row with work: a row of marks is needed by the steps
+            // of the row before it, its own and the row after it.
+            const std::uint32_t* next = in.Next();
+            std::size_t r;
+            if (in.Holds(static_cast<std::uint32_t>(done)) || in.Holds(static_cast<std::uint32_t>(done + 1))) r = done + 1;
+            else if (next) r = std::max<std::size_t>(done + 1, next[0] - 1);
             else return {limit, marked};  // the rows of marks up to limit + 1 are all counted
-            const std::size_t r = std::max(done + 1, first - 1);
             if (r > limit) return {limit, marked};
             if (chain_->StopAsked()) break;
-            while (in.HasNext() && in.NextRow() <= r + 1) {
-                const std::uint32_t row = in.NextRow();
-                Whiten(row, in.TakeNext());
+            for (; next && next[0] <= r + 1; next = in.Next()) {
+                work += Whiten(next[0], next + 2);
+                in.Take();
             }
-            const std::uint32_t *above, *here, *below;
-            in.Around(static_cast<std::uint32_t>(r), above, here, below);
-            marked |= DecideNearMarks(r, above, here, below, out);
-            in.DropBefore(static_cast<std::uint32_t>(r));
+            const std::uint32_t* columns[3];
+            in.Around(static_cast<std::uint32_t>(r), columns);
+            marked |= DecideNearMarks(r, columns, out);
+            in.Release(static_cast<std::uint32_t>(r));
             done = r;
         }
         return {done, marked};
     }
 
-    void Whiten(std::uint32_t r, const std::uint32_t* columns) {
+    // Returns the number of marks whitened.
+    std::size_t Whiten(std::uint32_t r, const std::uint32_t* columns) {
         std::uint8_t* row = plane_.Row(r);
-        for (; *columns != kEnd; ++columns) row[*columns] = kWhitenedState;
+        const std::uint32_t* c = columns;
+        for (; *c != kEnd; ++c) row[*c] = kWhitenedState;
+        return static_cast<std::size_t>(c - columns);
     }
 
     // Decides, in order, the black pixels of row r next to a mark of the
-    // pass before in rows r - 1 .. r + 1: the columns of the three rows
-    // merged, each widened by one on either side.
-    bool DecideNearMarks(std::size_t r, const std::uint32_t* above, const std::uint32_t* here,
-                         const std::uint32_t* below, MarkQueue& out) {
-        bool marked = false;
+    // pass before in rows r - 1 .. r + 1. The columns of the three rows are
+    // taken in windows of 64, as bits: bit i of a window at `base` stands
+    // for column base - 1 + i, and a mark at column y sets the three bits
+    // of columns y - 1 .. y + 1. A window decides its columns from base up
+    // to the first that an untaken mark may still reach, and hands the bits
+    // of the columns after it to the next window.
+    bool DecideNearMarks(std::size_t r, const std::uint32_t* (&columns)[3], MarkQueue& out) {
+        const std::uint32_t *above = columns[0], *here = columns[1], *below = columns[2];
         std::uint8_t* row = plane_.Row(r);
+        const std::size_t s = plane_.Stride();
+        std::uint64_t marked = 0;
+        std::uint64_t carried = 0;  // bits of this window's columns from marks taken before
         out.BeginRow(static_cast<std::uint32_t>(r));
         for (std::uint32_t next = 0;;) {
-            const std::uint32_t m = std::min({*above, *here, *below});
-            if (m == kEnd) break;
-            above += *above == m;
-            here += *here == m;
-            below += *below == m;
-            for (std::uint32_t x = std::max(m - 1, next); x <= m + 1; ++x)
-                if (row[x] == kBlackState) marked |= MarkIfRemovable(row, x, out);
-            next = m + 2;
+            const std::uint32_t first = std::min({*above, *here, *below});
+            if (first == kEnd) break;
+            const std::uint32_t base = std::max(first - 1, next);
+            const std::uint32_t last = base + 61;  // the last mark whose three bits fit
+            const std::uint64_t around = carried | TakeMarks(above, base, last) | TakeMarks(here, base, last) |
+                                         TakeMarks(below, base, last);
+            const std::uint32_t following = std::min({*above, *here, *below});
+            // Columns from base to end - 1 have all their marks taken.
+            const std::uint32_t end = std::min(following - 1, base + 63);
+            const std::uint64_t decided = (2ull << (end - base)) - 2;
+            std::uint64_t due = around & decided & StatePlane::BlackBits(row + base - 1);
+            std::uint32_t* at = out.Reserve(64);
+            for (; due != 0; due &= due - 1) {
+                const std::uint32_t x = base - 1 + static_cast<std::uint32_t>(std::countr_zero(due));
+                const unsigned goes = removable_.Bit(StatePlane::CodeAt(row + x, s));
+                row[x] = static_cast<std::uint8_t>(kBlackState + goes);  // black or marked
+                *at = x;
+                at += goes;
+                marked |= goes;
+            }
+            out.Commit(at);
+            carried = end < base + 63 ? around >> (end - base) : 0;
+            next = end;
         }
         out.EndRow();
-        return marked;
+        return marked != 0;
+    }
+
+    // The bits of the marks up to column `last`, which it takes.
+    static std::uint64_t TakeMarks(const std::uint32_t*& columns, std::uint32_t base, std::uint32_t last) {
+        std::uint64_t bits = 0;
+        for (; *columns <= last; ++columns) bits |= 7ull << (*columns - base);
+        return bits;
     }
 
     // ---- The write-back
@@ -278,6 +318,7 @@ private:
     Cimg& store_;
     ThinningProgress* progress_;
     std::size_t rowsPerTurn_;
+    std::size_t unreadLimit_;
     ChunkPool pool_;
     std::deque<MarkQueue> queues_;  // one per slot of the chain, after the pool they take from
     PassChain* chain_ = nullptr;
