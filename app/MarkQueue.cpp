@@ -41,19 +41,17 @@ void MarkQueue::Reset() {
         if (!kept && chunk->capacity == ChunkPool::kChunkWords) kept = chunk;
         else pool_->Give(chunk);
     }
-    head_ = tail_ = kept;
-    at_ = end_ = rowStart_ = nullptr;
-    if (kept) {
-        kept->next = nullptr;
-        at_ = kept->words.get();
-        end_ = at_ + kept->capacity;
-    }
+    if (!kept) kept = pool_->Take(ChunkPool::kChunkWords);
+    kept->next = nullptr;
+    head_ = tail_ = readChunk_ = kept;
+    at_ = kept->words.get();
+    end_ = at_ + kept->capacity;
+    rowStart_ = nullptr;
+    readAt_ = at_;
     rowsEnded_ = wordsEnded_ = 0;
-    wordsRead_.store(0, std::memory_order_relaxed);
     published_.store(0, std::memory_order_relaxed);
-    readChunk_ = nullptr;
-    readAt_ = nullptr;
     taken_ = knownPublished_ = 0;
+    wordsRead_.store(0, std::memory_order_relaxed);
     for (Taken& t : window_) t = Taken{};
 }
 

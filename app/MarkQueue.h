@@ -65,7 +65,7 @@ public:
     ~MarkQueue();
 
     // Empties the queue for a new pass; neither side may be in use. Keeps
-    // one chunk of the common size, so that light passes never ask the pool.
+    // a chunk of the common size, so that light passes never ask the pool.
     void Reset();
 
     // ---- The writer
@@ -113,10 +113,6 @@ public:
             knownPublished_ = published_.load(std::memory_order_acquire);
             if (taken_ == knownPublished_) return nullptr;
         }
-        if (!readChunk_) {
-            readChunk_ = head_;
-            readAt_ = head_->words.get();
-        }
         while (*readAt_ == kEnd) {
             readChunk_ = readChunk_->next;
             readAt_ = readChunk_->words.get();
@@ -139,18 +135,18 @@ public:
     // The columns of rows r - 1, r and r + 1, each ending in kEnd (only kEnd
     // for a row not in the window).
     void Around(std::uint32_t r, const std::uint32_t* (&columns)[3]) const {
-        for (std::uint32_t d = 0; d < 3; ++d) {
-            const Taken& t = window_[(r - 1 + d) % kWindowSlots];
-            columns[d] = t.row == r - 1 + d ? t.columns : kNone;
-        }
+        columns[0] = ColumnsIfHeld(r - 1);
+        columns[1] = ColumnsIfHeld(r);
+        columns[2] = ColumnsIfHeld(r + 1);
     }
     // Rows below r are no longer needed: the chunks before the oldest row
     // still needed go back.
     void Release(std::uint32_t r) {
+        if (readChunk_ == head_) return;
         ChunkPool::Chunk* keep = Holds(r) ? window_[r % kWindowSlots].chunk
                                  : Holds(r + 1) ? window_[(r + 1) % kWindowSlots].chunk
                                                 : readChunk_;
-        if (keep != head_ && readChunk_) GiveBackBefore(keep);
+        GiveBackBefore(keep);
     }
 
 private:
@@ -166,6 +162,10 @@ private:
     void Link(ChunkPool::Chunk* chunk);
     void Grow(std::size_t columns);
     void GiveBackBefore(ChunkPool::Chunk* keep);
+    const std::uint32_t* ColumnsIfHeld(std::uint32_t r) const {
+        const Taken& t = window_[r % kWindowSlots];
+        return t.row == r ? t.columns : kNone;
+    }
 
     ChunkPool* pool_;
     ChunkPool::Chunk* head_ = nullptr;  // the oldest chunk held

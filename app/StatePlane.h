@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,29 +13,32 @@
 #include "app/Neighbourhood.h"
 #include "platform/raster/LargeMemory.h"
 
-// The plane the thinning works on: one byte per pixel, the pixel's State in
+// The plane the thinning works on: one Cell per pixel, the pixel's State in
 // its two low bits, with a frame of "neither" around the picture so that
 // every pixel has eight neighbours to read. Plane row r holds picture row
-// r - 1; in a row, byte 0 and byte width + 1 are the frame.
+// r - 1; in a row, cell 0 and cell width + 1 are the frame.
 //
-// Bit 2 of a white byte says the thinning whitened it: the picture needs
+// Bit 2 of a white cell says the thinning whitened it: the picture needs
 // writing there at the end, and nowhere else.
 //
-// The neighbours are read several bytes at once, so the packed tests below
-// rely on the state values and on little-endian loads (byte 0 is the lowest).
+// The neighbours are read several cells at once, so the packed tests below
+// rely on the state values and on little-endian loads (cell 0 is the lowest
+// byte). A cell is not a character type, so that writing one does not make
+// the compiler reload everything else it holds.
 
-static_assert(std::endian::native == std::endian::little, "packed reads take the first byte as the lowest");
+enum class Cell : std::uint8_t {
+    White = static_cast<std::uint8_t>(State::White),
+    Black = static_cast<std::uint8_t>(State::Black),
+    Marked = static_cast<std::uint8_t>(State::Marked),
+    Neither = static_cast<std::uint8_t>(State::Neither),
+    Whitened = static_cast<std::uint8_t>(State::White) | 4,
+};
+
+static_assert(std::endian::native == std::endian::little, "packed reads take the first cell as the lowest byte");
 static_assert(static_cast<int>(State::White) == 0 && static_cast<int>(State::Black) == 1 &&
                   static_cast<int>(State::Marked) == 2 && static_cast<int>(State::Neither) == 3,
               "the packed tests read white as 00, black as 01, marked as 10, neither as 11");
-
-inline constexpr auto kWhiteState = static_cast<std::uint8_t>(State::White);
-inline constexpr auto kBlackState = static_cast<std::uint8_t>(State::Black);
-inline constexpr auto kMarkedState = static_cast<std::uint8_t>(State::Marked);
-inline constexpr auto kNeitherState = static_cast<std::uint8_t>(State::Neither);
-inline constexpr std::uint8_t kWhitenedState = kWhiteState | 4;
-inline constexpr std::uint8_t kStateBits = 3;
-static_assert((kWhitenedState & kStateBits) == kWhiteState);
+static_assert(sizeof(Cell) == 1);
 
 class StatePlane {
 public:
@@ -42,59 +46,62 @@ public:
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
-          // Spare bytes at the end: states are read up to 64 at a time.
-          bytes_(stride_ * (static_cast<std::size_t>(height) + 2) + 64) {
+          // Spare cells at the end: cells are read up to 64 at a time.
+          cells_(stride_ * (static_cast<std::size_t>(height) + 2) + 64) {
         // The frame rows above and below; each row made sets its own ends.
-        std::memset(Row(0), kNeitherState, stride_);
-        std::memset(Row(static_cast<std::size_t>(height) + 1), kNeitherState, stride_);
+        std::fill_n(Row(0), stride_, Cell::Neither);
+        std::fill_n(Row(static_cast<std::size_t>(height) + 1), stride_, Cell::Neither);
     }
 
     int Width() const { return width_; }
     int Height() const { return height_; }
     std::size_t Stride() const { return stride_; }
-    std::uint8_t* Row(std::size_t r) { return &bytes_[r * stride_]; }
-    const std::uint8_t* Row(std::size_t r) const { return &bytes_[r * stride_]; }
+    Cell* Row(std::size_t r) { return &cells_[r * stride_]; }
+    const Cell* Row(std::size_t r) const { return &cells_[r * stride_]; }
 
-    // The row-ordered code of the neighbours of byte p (see RemovalTable).
-    static unsigned CodeAt(const std::uint8_t* p, std::size_t stride) {
+    // The row-ordered code of the neighbours of cell p (see RemovalTable).
+    // The left and right neighbours are read a cell at a time: the left one
+    // may have just been marked, and a wider load over a fresh one-byte
+    // store waits for the store to reach the cache.
+    static unsigned CodeAt(const Cell* p, std::size_t stride) {
         const unsigned above = ThreeStates(p - stride - 1);
-        const unsigned sides = Load4(p - 1) & 0x030003;  // left in byte 0, right in byte 2
+        const unsigned sides = (static_cast<unsigned>(p[-1]) & 3) | (static_cast<unsigned>(p[1]) & 3) << 2;
         const unsigned below = ThreeStates(p + stride - 1);
-        return above | ((sides | sides >> 14) & 0xF) << 6 | below << 10;
+        return above | sides << 6 | below << 10;
     }
 
-    static std::uint32_t Load4(const std::uint8_t* p) {
+    static std::uint32_t Load4(const Cell* p) {
         std::uint32_t four;
         std::memcpy(&four, p, sizeof four);
         return four;
     }
 
-    // Eight states side by side; each test leaves bit 0 of a byte set where
+    // Eight cells side by side; each test leaves bit 0 of a byte set where
     // the state is the one asked for, whatever bit 2 holds.
-    static std::uint64_t Load8(const std::uint8_t* p) {
+    static std::uint64_t Load8(const Cell* p) {
         std::uint64_t eight;
         std::memcpy(&eight, p, sizeof eight);
         return eight;
     }
     static constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
-    static std::uint64_t Whites(std::uint64_t states) { return ~(states | states >> 1) & kLowBits; }
-    static std::uint64_t Blacks(std::uint64_t states) { return states & ~(states >> 1) & kLowBits; }
-    static std::uint64_t Marked(std::uint64_t states) { return states >> 1 & ~states & kLowBits; }
+    static std::uint64_t Whites(std::uint64_t cells) { return ~(cells | cells >> 1) & kLowBits; }
+    static std::uint64_t Blacks(std::uint64_t cells) { return cells & ~(cells >> 1) & kLowBits; }
+    static std::uint64_t Marked(std::uint64_t cells) { return cells >> 1 & ~cells & kLowBits; }
 
-    // Bit i set where byte i of the 64 from p is black.
-    static std::uint64_t BlackBits(const std::uint8_t* p) {
-        std::uint64_t bits = 0;
+    // Bit i set where cell i of the 64 from p is black.
+    static std::uint64_t BlackBits(const Cell* p) {
 #ifdef __SSE2__
-        const __m128i black = _mm_set1_epi8(static_cast<char>(kBlackState));
+        const __m128i black = _mm_set1_epi8(static_cast<char>(Cell::Black));
         const auto sixteen = [&](int k) -> std::uint64_t {
-            const __m128i states = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(states, black)));
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, black)));
         };
-        bits = sixteen(0) | sixteen(1) << 16 | sixteen(2) << 32 | sixteen(3) << 48;
+        return sixteen(0) | sixteen(1) << 16 | sixteen(2) << 32 | sixteen(3) << 48;
 #else
+        std::uint64_t bits = 0;
         for (int k = 0; k < 8; ++k) bits |= GatherLowBits(Blacks(Load8(p + 8 * k))) << (8 * k);
-#endif
         return bits;
+#endif
     }
 
 private:
@@ -102,14 +109,14 @@ private:
     // adds byte k's bit into bit 56 + k, and no two of its terms meet there.
     static std::uint64_t GatherLowBits(std::uint64_t lowBits) { return (lowBits * 0x0102040810204080ull) >> 56; }
 
-    // Three states from three bytes, two bits each: the multiplication
+    // Three states from three cells, two bits each: the multiplication
     // moves bytes 0, 1 and 2 side by side at bits 12 to 17.
-    static unsigned ThreeStates(const std::uint8_t* p) { return ((Load4(p) & 0x030303) * 0x1041) >> 12 & 0x3F; }
+    static unsigned ThreeStates(const Cell* p) { return ((Load4(p) & 0x030303) * 0x1041) >> 12 & 0x3F; }
 
     int width_;
     int height_;
     std::size_t stride_;
-    platform::ZeroedArray<std::uint8_t> bytes_;
+    platform::ZeroedArray<Cell> cells_;
 };
 
 // Whether a black pixel may go, for every neighbourhood: one bit per code,

@@ -146,16 +146,16 @@ private:
     }
 
     void ConvertRow(std::size_t r) {
-        static const auto stateOf = [] {
-            std::array<std::uint8_t, 256> table{};
-            for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(StateOfValue(static_cast<std::uint8_t>(v)));
+        static const auto cellOf = [] {
+            std::array<Cell, 256> table{};
+            for (int v = 0; v < 256; ++v) table[v] = static_cast<Cell>(StateOfValue(static_cast<std::uint8_t>(v)));
             return table;
         }();
         const std::uint8_t* red = store_.Row(static_cast<int>(r) - 1) + 2;
-        std::uint8_t* states = plane_.Row(r);
+        Cell* cells = plane_.Row(r);
         const std::size_t width = Width();
-        states[0] = states[width + 1] = kNeitherState;
-        for (std::size_t x = 0; x < width; ++x) states[x + 1] = stateOf[red[3 * x]];
+        cells[0] = cells[width + 1] = Cell::Neither;
+        for (std::size_t x = 0; x < width; ++x) cells[x + 1] = cellOf[red[3 * x]];
     }
 
     // ---- Pass 1: every black pixel with a white edge neighbour
@@ -173,11 +173,11 @@ private:
     bool MarkFirstPassRow(std::size_t r, MarkQueue& out) {
         bool marked = false;
         const std::size_t s = plane_.Stride();
-        std::uint8_t* row = plane_.Row(r);
+        Cell* row = plane_.Row(r);
         const std::size_t end = Width() + 1;
         out.BeginRow(static_cast<std::uint32_t>(r));
         for (std::size_t group = 1; group < end; group += 8) {
-            const std::uint8_t* p = row + group;
+            const Cell* p = row + group;
             const std::uint64_t whiteAround = StatePlane::Whites(StatePlane::Load8(p - 1)) |
                                               StatePlane::Whites(StatePlane::Load8(p + 1)) |
                                               StatePlane::Whites(StatePlane::Load8(p - s)) |
@@ -187,7 +187,7 @@ private:
             if (end - group < 8) due &= (1ull << (8 * (end - group))) - 1;
             for (; due != 0; due &= due - 1) {
                 const std::size_t x = group + static_cast<std::size_t>(std::countr_zero(due)) / 8;
-                if (row[x] == kMarkedState) out.Add(static_cast<std::uint32_t>(x));
+                if (row[x] == Cell::Marked) out.Add(static_cast<std::uint32_t>(x));
                 else marked |= MarkIfRemovable(row, x, out);
             }
         }
@@ -195,9 +195,9 @@ private:
         return marked;
     }
 
-    bool MarkIfRemovable(std::uint8_t* row, std::size_t x, MarkQueue& out) {
+    bool MarkIfRemovable(Cell* row, std::size_t x, MarkQueue& out) {
         if (!removable_.Bit(StatePlane::CodeAt(row + x, plane_.Stride()))) return false;
-        row[x] = kMarkedState;
+        row[x] = Cell::Marked;
         out.Add(static_cast<std::uint32_t>(x));
         return true;
     }
@@ -234,9 +234,9 @@ private:
 
     // Returns the number of marks whitened.
     std::size_t Whiten(std::uint32_t r, const std::uint32_t* columns) {
-        std::uint8_t* row = plane_.Row(r);
+        Cell* row = plane_.Row(r);
         const std::uint32_t* c = columns;
-        for (; *c != kEnd; ++c) row[*c] = kWhitenedState;
+        for (; *c != kEnd; ++c) row[*c] = Cell::Whitened;
         return static_cast<std::size_t>(c - columns);
     }
 
@@ -249,7 +249,7 @@ private:
     // of the columns after it to the next window.
     bool DecideNearMarks(std::size_t r, const std::uint32_t* (&columns)[3], MarkQueue& out) {
         const std::uint32_t *above = columns[0], *here = columns[1], *below = columns[2];
-        std::uint8_t* row = plane_.Row(r);
+        Cell* row = plane_.Row(r);
         const std::size_t s = plane_.Stride();
         std::uint64_t marked = 0;
         std::uint64_t carried = 0;  // bits of this window's columns from marks taken before
@@ -270,7 +270,7 @@ private:
             for (; due != 0; due &= due - 1) {
                 const std::uint32_t x = base - 1 + static_cast<std::uint32_t>(std::countr_zero(due));
                 const unsigned goes = removable_.Bit(StatePlane::CodeAt(row + x, s));
-                row[x] = static_cast<std::uint8_t>(kBlackState + goes);  // black or marked
+                row[x] = static_cast<Cell>(static_cast<unsigned>(Cell::Black) + goes);  // black or marked
                 *at = x;
                 at += goes;
                 marked |= goes;
@@ -297,10 +297,10 @@ private:
     void WriteBackRows(std::size_t first, std::size_t last) {
         const std::size_t width = Width();
         for (std::size_t r = first; r <= last; ++r) {
-            const std::uint8_t* states = plane_.Row(r) + 1;
+            const Cell* cells = plane_.Row(r) + 1;
             std::uint8_t* pixels = nullptr;
             for (std::size_t x = 0; x < width; x += 8) {
-                const std::uint64_t eight = StatePlane::Load8(states + x);
+                const std::uint64_t eight = StatePlane::Load8(cells + x);
                 std::uint64_t gone = (eight >> 2 | StatePlane::Marked(eight)) & StatePlane::kLowBits;
                 if (width - x < 8) gone &= (1ull << (8 * (width - x))) - 1;
                 if (gone == 0) continue;
