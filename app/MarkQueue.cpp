@@ -1,93 +1,39 @@
 #include "app/MarkQueue.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 
-ChunkPool::~ChunkPool() {
-    while (Chunk* chunk = free_) {
-        free_ = chunk->next;
-        delete chunk;
-    }
-}
-
-ChunkPool::Chunk* ChunkPool::Take(std::size_t words) {
-    if (words <= kChunkWords) {
-        const std::lock_guard lock(mutex_);
-        if (Chunk* chunk = free_) {
-            free_ = chunk->next;
-            chunk->next = nullptr;
-            return chunk;
-        }
-    }
-    return new Chunk(std::max(words, kChunkWords));
-}
-
-void ChunkPool::Give(Chunk* chunk) {
-    if (chunk->capacity != kChunkWords) {
-        delete chunk;
-        return;
-    }
-    const std::lock_guard lock(mutex_);
-    chunk->next = free_;
-    free_ = chunk;
-}
-
-MarkQueue::~MarkQueue() { GiveBackBefore(nullptr); }
+MarkQueue::MarkQueue() { UseRing(std::make_unique<Ring>(kFirstRing)); }
 
 void MarkQueue::Reset() {
-    ChunkPool::Chunk* kept = nullptr;
-    while (ChunkPool::Chunk* chunk = head_) {
-        head_ = chunk->next;
-        if (!kept && chunk->capacity == ChunkPool::kChunkWords) kept = chunk;
-        else pool_->Give(chunk);
-    }
-    if (!kept) kept = pool_->Take(ChunkPool::kChunkWords);
-    kept->next = nullptr;
-    head_ = tail_ = readChunk_ = kept;
-    at_ = kept->words.get();
-    end_ = at_ + kept->capacity;
-    rowStart_ = nullptr;
-    readAt_ = at_;
-    rowsEnded_ = wordsEnded_ = 0;
+    std::unique_ptr<Ring> kept = std::move(rings_.back());
+    rings_.clear();
+    if (kept->mask + 1 > kKeptRing) kept = std::make_unique<Ring>(kFirstRing);
+    UseRing(std::move(kept));
+    count_ = keepSeen_ = 0;
     published_.store(0, std::memory_order_relaxed);
-    taken_ = knownPublished_ = 0;
-    wordsRead_.store(0, std::memory_order_relaxed);
-    for (Taken& t : window_) t = Taken{};
+    released_.store(0, std::memory_order_relaxed);
+    knownCount_ = 0;
+    readSlots_ = slots_;
+    readMask_ = mask_;
+    for (std::uint64_t& k : rows) k = 0;
 }
 
-// Continues in a new chunk; a kEnd where the next row would have begun tells
-// the reader to follow the link.
-void MarkQueue::NewChunk(std::size_t words) { Link(pool_->Take(words)); }
-
-void MarkQueue::Link(ChunkPool::Chunk* chunk) {
-    if (tail_) {
-        *at_ = kEnd;
-        tail_->next = chunk;
-    } else {
-        head_ = chunk;
-    }
-    tail_ = chunk;
-    at_ = chunk->words.get();
-    end_ = at_ + chunk->capacity;
+void MarkQueue::UseRing(std::unique_ptr<Ring> ring) {
+    slots_ = ring->slots.get();
+    mask_ = ring->mask;
+    capacity_ = ring->mask + 1;
+    ring_.store(ring.get(), std::memory_order_release);
+    rings_.push_back(std::move(ring));
 }
 
-// The row being written moves whole to a chunk with room for twice as many
-// columns as it will hold.
-void MarkQueue::Grow(std::size_t columns) {
-    const std::size_t rowWords = static_cast<std::size_t>(at_ - rowStart_);
-    ChunkPool::Chunk* chunk = pool_->Take(2 * (rowWords + columns + 2));
-    std::memcpy(chunk->words.get(), rowStart_, rowWords * sizeof *at_);
-    at_ = rowStart_;
-    Link(chunk);
-    rowStart_ = at_;
-    at_ += rowWords;
-}
-
-void MarkQueue::GiveBackBefore(ChunkPool::Chunk* keep) {
-    while (head_ != keep) {
-        ChunkPool::Chunk* next = head_->next;
-        pool_->Give(head_);
-        head_ = next;
-    }
-    if (!keep) tail_ = nullptr;
+// Reuses the slots the reader has let go of, or else moves the positions it
+// still needs into a bigger ring.
+void MarkQueue::MakeRoom(std::size_t n) {
+    keepSeen_ = released_.load(std::memory_order_acquire);
+    const std::uint64_t needed = count_ + n - keepSeen_;
+    if (needed <= capacity_) return;
+    auto ring = std::make_unique<Ring>(std::bit_ceil(std::max<std::uint64_t>(2 * capacity_, needed)));
+    for (std::uint64_t k = keepSeen_; k < count_; ++k) ring->slots[k & ring->mask] = slots_[k & mask_];
+    UseRing(std::move(ring));
 }

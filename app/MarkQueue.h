@@ -4,187 +4,131 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <vector>
 
-// Chunks of words for the mark queues, taken by one thread and given back by
-// another. Chunks of the common size are kept for reuse; a bigger one (for a
-// row with more marks than a common chunk holds) goes back to the system.
-class ChunkPool {
-public:
-    struct Chunk {
-        explicit Chunk(std::size_t capacity) : words(new std::uint32_t[capacity]), capacity(capacity) {}
-        std::unique_ptr<std::uint32_t[]> words;
-        std::size_t capacity;
-        Chunk* next = nullptr;
-    };
-    static constexpr std::size_t kChunkWords = 1024;
-
-    ChunkPool() = default;
-    ChunkPool(const ChunkPool&) = delete;
-    ChunkPool& operator=(const ChunkPool&) = delete;
-    ~ChunkPool();
-
-    // A chunk of at least this many words, linked to nothing.
-    Chunk* Take(std::size_t words);
-    void Give(Chunk* chunk);
-
-private:
-    std::mutex mutex_;
-    Chunk* free_ = nullptr;  // linked through next
-};
-
-// The marks one pass makes, row by row in raster order, kept for the pass
-// after it, which whitens them and decides their black neighbours again.
-// One thread at a time writes (the marking pass), one reads (the pass after);
-// they may be different threads, and change between turns.
+// The marks one pass makes, as positions in the plane, in raster order, kept
+// for the pass after it, which whitens them and decides their black
+// neighbours again. One thread at a time writes (the marking pass) and one
+// reads (the pass after); they may be different threads, and change between
+// turns. Positions are numbered from 0 in the order they are added.
 //
 // Invariants:
-// - Rows are written in increasing order, each once, with at least one mark,
-//   its columns increasing. A row is [row, count, columns..., kEnd], all in
-//   one chunk: a row that outgrows its chunk moves whole to a bigger one, so
-//   a reader gets its columns as one array ending in kEnd. kEnd where a row
-//   would begin says the rows go on in the next chunk.
-// - The reader takes a row only once Publish has counted it: Publish stores
-//   the count with release and the reader loads it with acquire, so every
-//   word of a counted row, and the link to its chunk, is visible.
-// - The writer never touches a chunk again once it has written a row in a
-//   later one; so the reader gives back only the chunks before the one that
-//   holds the oldest row it still needs, which it has reached through a
-//   counted row.
+// - Positions are added in increasing order; position k lives in slot
+//   k & mask of the ring, a power of two in size.
+// - The reader reads position k only once Publish has counted it: Publish
+//   stores the count with release and Counted loads it with acquire, then
+//   loads the ring with acquire, so every position below the count it saw is
+//   in the ring it got.
+// - The reader says with release which positions it no longer needs
+//   (Release); the writer loads that with acquire and reuses only their
+//   slots. When the ring is full of positions still needed, the writer copies
+//   them into a ring twice the size and publishes it (release); the old ring
+//   is left as it is until Reset, so a reader still holding it finds there
+//   every position it was told of.
 class MarkQueue {
 public:
-    static constexpr std::uint32_t kEnd = 0xFFFFFFFF;
-    // The rows the reader holds, by row number modulo this: the one being
-    // decided and its two neighbours, and the slot of the row before them,
-    // out of the window.
-    static constexpr std::uint32_t kWindowSlots = 4;
+    using Position = std::uint64_t;
 
-    explicit MarkQueue(ChunkPool& pool) : pool_(&pool) {}
+    MarkQueue();
     MarkQueue(const MarkQueue&) = delete;
     MarkQueue& operator=(const MarkQueue&) = delete;
-    ~MarkQueue();
 
-    // Empties the queue for a new pass; neither side may be in use. Keeps
-    // a chunk of the common size, so that light passes never ask the pool.
+    // Empties the queue for a new pass; neither side may be in use.
     void Reset();
 
     // ---- The writer
 
-    void BeginRow(std::uint32_t row) {
-        if (end_ - at_ < 4) NewChunk(4);  // row, count, kEnd, and room for a kEnd after
-        rowStart_ = at_;
-        at_[0] = row;
-        at_ += 2;
+    // Room for n more positions.
+    void Reserve(std::size_t n) {
+        if (count_ + n - keepSeen_ > capacity_) MakeRoom(n);
     }
-    void Add(std::uint32_t column) {
-        if (end_ - at_ < 3) Grow(1);  // the column, kEnd, and room for a kEnd after
-        *at_++ = column;
-    }
-    // Room for up to n columns written in place, kept up to Commit's end.
-    std::uint32_t* Reserve(std::size_t n) {
-        if (static_cast<std::size_t>(end_ - at_) < n + 2) Grow(n);
-        return at_;
-    }
-    void Commit(std::uint32_t* end) { at_ = end; }
-    // Closes the row; a row without marks is dropped.
-    void EndRow() {
-        const auto count = static_cast<std::uint32_t>(at_ - rowStart_ - 2);
-        if (count == 0) {
-            at_ = rowStart_;
-            return;
+    // Adds positions without going through the queue each time; up to the
+    // number reserved, then Commit.
+    struct Appender {
+        // Writes a position after the others and keeps it if `keep` is 1
+        // (not if 0), so that a caller deciding in a loop need not branch.
+        void Put(Position position, std::uint64_t keep) {
+            slots[count & mask] = position;
+            count += keep;
         }
-        rowStart_[1] = count;
-        *at_++ = kEnd;
-        ++rowsEnded_;
-        wordsEnded_ += count + 3;
+        Position* slots;
+        std::uint64_t mask;
+        std::uint64_t count;
+    };
+    Appender Append(std::size_t n) {
+        Reserve(n);
+        return {slots_, mask_, count_};
     }
-    // Lets the reader take every row ended so far.
-    void Publish() { published_.store(rowsEnded_, std::memory_order_release); }
-    // Words of rows ended and not yet taken by the reader; the reader's
-    // count may lag a little.
-    std::uint64_t Unread() const { return wordsEnded_ - wordsRead_.load(std::memory_order_relaxed); }
+    void Commit(const Appender& appender) { count_ = appender.count; }
+    void Add(Position position) {
+        Appender appender = Append(1);
+        appender.Put(position, 1);
+        Commit(appender);
+    }
+    // Lets the reader read every position added so far.
+    void Publish() { published_.store(count_, std::memory_order_release); }
+    // Positions added that the reader still needs, as far as it has said.
+    std::uint64_t Unread() const { return count_ - released_.load(std::memory_order_relaxed); }
 
     // ---- The reader
 
-    // The next counted row not yet taken, as [row, count, columns..., kEnd];
-    // null if there is none yet.
-    const std::uint32_t* Next() {
-        if (taken_ == knownPublished_) {
-            knownPublished_ = published_.load(std::memory_order_acquire);
-            if (taken_ == knownPublished_) return nullptr;
+    // The number of positions it may read now.
+    std::uint64_t Counted() {
+        const std::uint64_t count = published_.load(std::memory_order_acquire);
+        if (count != knownCount_) {
+            knownCount_ = count;
+            const Ring* ring = ring_.load(std::memory_order_acquire);
+            readSlots_ = ring->slots.get();
+            readMask_ = ring->mask;
         }
-        while (*readAt_ == kEnd) {
-            readChunk_ = readChunk_->next;
-            readAt_ = readChunk_->words.get();
-        }
-        return readAt_;
+        return count;
     }
-    // Takes the row Next returned into the window.
-    void Take() {
-        const std::uint32_t words = readAt_[1] + 3;
-        window_[readAt_[0] % kWindowSlots] = {readAt_[0], readAt_ + 2, readChunk_};
-        readAt_ += words;
-        ++taken_;
-        wordsRead_.store(wordsRead_.load(std::memory_order_relaxed) + words, std::memory_order_relaxed);
-    }
+    Position At(std::uint64_t k) const { return readSlots_[k & readMask_]; }
+    // The positions counted, to read without going through the queue each
+    // time; good until the next Counted.
+    struct View {
+        Position At(std::uint64_t k) const { return slots[k & mask]; }
+        const Position* slots;
+        std::uint64_t mask;
+    };
+    View Read() const { return {readSlots_, readMask_}; }
+    // Positions below k are no longer needed.
+    void Release(std::uint64_t k) { released_.store(k, std::memory_order_release); }
 
-    // Whether row r is in the window. Once step r of the pass after has
-    // taken every row up to r + 1, the window holds what it took of rows
-    // r - 1, r and r + 1, and rows taken before are out of it.
-    bool Holds(std::uint32_t r) const { return window_[r % kWindowSlots].row == r; }
-    // The columns of rows r - 1, r and r + 1, each ending in kEnd (only kEnd
-    // for a row not in the window).
-    void Around(std::uint32_t r, const std::uint32_t* (&columns)[3]) const {
-        columns[0] = ColumnsIfHeld(r - 1);
-        columns[1] = ColumnsIfHeld(r);
-        columns[2] = ColumnsIfHeld(r + 1);
-    }
-    // Rows below r are no longer needed: the chunks before the oldest row
-    // still needed go back.
-    void Release(std::uint32_t r) {
-        if (readChunk_ == head_) return;
-        ChunkPool::Chunk* keep = Holds(r) ? window_[r % kWindowSlots].chunk
-                                 : Holds(r + 1) ? window_[(r + 1) % kWindowSlots].chunk
-                                                : readChunk_;
-        GiveBackBefore(keep);
-    }
+    // Where the reader is, kept here between its turns: after it has decided
+    // row r, its marks in rows r - 1, r and r + 1 are at positions
+    // rows[0] .. rows[1] - 1, rows[1] .. rows[2] - 1 and rows[2] ..
+    // rows[3] - 1, and those from rows[3] on are not yet whitened.
+    std::uint64_t rows[4] = {};
 
 private:
-    static constexpr std::uint32_t kNone[1] = {kEnd};
-
-    struct Taken {
-        std::uint32_t row = kEnd;  // kEnd: never held
-        const std::uint32_t* columns = nullptr;
-        ChunkPool::Chunk* chunk = nullptr;
+    struct Ring {
+        explicit Ring(std::size_t size) : slots(new Position[size]), mask(size - 1) {}
+        std::unique_ptr<Position[]> slots;
+        std::uint64_t mask;
     };
+    static constexpr std::size_t kFirstRing = 256;
+    // A ring left to a new pass if no bigger than this; a bigger one goes.
+    static constexpr std::size_t kKeptRing = 1 << 14;
 
-    void NewChunk(std::size_t words);
-    void Link(ChunkPool::Chunk* chunk);
-    void Grow(std::size_t columns);
-    void GiveBackBefore(ChunkPool::Chunk* keep);
-    const std::uint32_t* ColumnsIfHeld(std::uint32_t r) const {
-        const Taken& t = window_[r % kWindowSlots];
-        return t.row == r ? t.columns : kNone;
-    }
+    void MakeRoom(std::size_t n);
+    void UseRing(std::unique_ptr<Ring> ring);
 
-    ChunkPool* pool_;
-    ChunkPool::Chunk* head_ = nullptr;  // the oldest chunk held
+    std::vector<std::unique_ptr<Ring>> rings_;  // the last is the current one
 
     // The writer's side.
-    alignas(64) ChunkPool::Chunk* tail_ = nullptr;
-    std::uint32_t* at_ = nullptr;
-    std::uint32_t* end_ = nullptr;
-    std::uint32_t* rowStart_ = nullptr;
-    std::uint64_t rowsEnded_ = 0;
-    std::uint64_t wordsEnded_ = 0;
+    Position* slots_ = nullptr;
+    std::uint64_t mask_ = 0;
+    std::uint64_t capacity_ = 0;
+    std::uint64_t count_ = 0;
+    std::uint64_t keepSeen_ = 0;  // the reader's release, as last seen
 
     alignas(64) std::atomic<std::uint64_t> published_{0};
+    std::atomic<const Ring*> ring_{nullptr};
 
     // The reader's side.
-    alignas(64) ChunkPool::Chunk* readChunk_ = nullptr;
-    const std::uint32_t* readAt_ = nullptr;
-    std::uint64_t taken_ = 0;
-    std::uint64_t knownPublished_ = 0;
-    Taken window_[kWindowSlots];
-    std::atomic<std::uint64_t> wordsRead_{0};
+    alignas(64) std::atomic<std::uint64_t> released_{0};
+    std::uint64_t knownCount_ = 0;
+    const Position* readSlots_ = nullptr;
+    std::uint64_t readMask_ = 0;
 };

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <exception>
 #include <thread>
 
@@ -44,17 +44,16 @@
 
 namespace {
 
-constexpr std::uint32_t kEnd = MarkQueue::kEnd;
 
 // About this many pixels of rows per turn of the first two passes, and
 // marks per turn of a later pass: enough to make a turn worth its
 // bookkeeping, few enough that the rows stay in the cache.
 constexpr std::size_t kPixelsPerTurn = 32 * 4096;
 constexpr std::size_t kMaxRowsPerTurn = 32;
-// A pass whose marks wait unread beyond this many words (4 bytes each), or
-// four rows of marks if more, lets the next pass catch up: this bounds the
-// memory the marks take beside the plane.
-constexpr std::size_t kUnreadWords = 1 << 16;
+// A pass whose marks wait unread beyond this many (8 bytes each), or four
+// rows of marks if more, lets the next pass catch up: this bounds the memory
+// the marks take beside the plane.
+constexpr std::size_t kUnreadMarks = 1 << 15;
 
 class Thinner final : public PassWork {
 public:
@@ -63,12 +62,12 @@ public:
           store_(store),
           progress_(progress),
           rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1, kMaxRowsPerTurn)),
-          unreadLimit_(std::max(kUnreadWords, 4 * (static_cast<std::size_t>(width) + 3))) {
+          unreadLimit_(std::max(kUnreadMarks, 4 * static_cast<std::size_t>(width))),
+          queues_(new MarkQueue[PassChain::kSlots]) {
         if (progress_) progress_->rows.store(height, std::memory_order_relaxed);
         // The first row taken makes the picture private and 24-bit, before
         // any second thread asks for rows.
         store_.Row(0);
-        for (std::size_t k = 0; k < PassChain::kSlots; ++k) queues_.emplace_back(pool_);
     }
 
     int Run(int threads) {
@@ -171,11 +170,11 @@ private:
     // in order, eight at a time; marks already in the picture go into the
     // queue with the pass's own, to be whitened with them.
     bool MarkFirstPassRow(std::size_t r, MarkQueue& out) {
-        bool marked = false;
+        std::uint64_t marked = 0;
         const std::size_t s = plane_.Stride();
-        Cell* row = plane_.Row(r);
+        Cell* const row = plane_.Row(r);
+        const std::size_t rowStart = r * s;
         const std::size_t end = Width() + 1;
-        out.BeginRow(static_cast<std::uint32_t>(r));
         for (std::size_t group = 1; group < end; group += 8) {
             const Cell* p = row + group;
             const std::uint64_t whiteAround = StatePlane::Whites(StatePlane::Load8(p - 1)) |
@@ -185,110 +184,184 @@ private:
             const std::uint64_t here = StatePlane::Load8(p);
             std::uint64_t due = (StatePlane::Blacks(here) & whiteAround) | StatePlane::Marked(here);
             if (end - group < 8) due &= (1ull << (8 * (end - group))) - 1;
+            if (due == 0) continue;
+            MarkQueue::Appender appender = out.Append(8);
             for (; due != 0; due &= due - 1) {
                 const std::size_t x = group + static_cast<std::size_t>(std::countr_zero(due)) / 8;
-                if (row[x] == Cell::Marked) out.Add(static_cast<std::uint32_t>(x));
-                else marked |= MarkIfRemovable(row, x, out);
+                const bool given = row[x] == Cell::Marked;
+                const std::uint64_t goes = given ? 0 : Decide(row + x, s);
+                appender.Put(rowStart + x, given | goes);
+                marked |= goes;
             }
+            out.Commit(appender);
         }
-        out.EndRow();
-        return marked;
+        return marked != 0;
     }
 
-    bool MarkIfRemovable(Cell* row, std::size_t x, MarkQueue& out) {
-        if (!removable_.Bit(StatePlane::CodeAt(row + x, plane_.Stride()))) return false;
-        row[x] = Cell::Marked;
-        out.Add(static_cast<std::uint32_t>(x));
-        return true;
+    // 1 if the black cell goes, and then marks it; else 0.
+    std::uint64_t Decide(Cell* cell, std::size_t stride) const {
+        const unsigned goes = removable_.Bit(StatePlane::CodeAt(cell, stride));
+        *cell = static_cast<Cell>(static_cast<unsigned>(Cell::Black) + goes);  // black or marked
+        return goes;
     }
 
     // ---- Later passes: around the marks of the pass before
 
     // Goes from one row with work to the next: a row is decided when the
-    // pass before marked in it or next to it.
+    // pass before marked in it or next to it. `in` holds the marks of the
+    // pass before as plane positions (see MarkQueue::rows).
     Advanced LaterPass(MarkQueue& in, MarkQueue& out, std::size_t done, std::size_t limit) {
+        const std::size_t s = plane_.Stride();
+        Cell* const plane = plane_.Row(0);
         bool marked = false;
-        std::size_t work = 0;
-        for (std::size_t steps = 0; steps < kMaxRowsPerTurn && work < kPixelsPerTurn; ++steps) {
-            // The next row with work: a row of marks is needed by the steps
-            // of the row before it, its own and the row after it.
-            const std::uint32_t* next = in.Next();
-            std::size_t r;
-            if (in.Holds(static_cast<std::uint32_t>(done)) || in.Holds(static_cast<std::uint32_t>(done + 1))) r = done + 1;
-            else if (next) r = std::max<std::size_t>(done + 1, next[0] - 1);
-            else return {limit, marked};  // the rows of marks up to limit + 1 are all counted
-            if (r > limit) return {limit, marked};
-            if (chain_->StopAsked()) break;
-            for (; next && next[0] <= r + 1; next = in.Next()) {
-                work += Whiten(next[0], next + 2);
-                in.Take();
+        std::uint64_t counted = in.Counted();
+        MarkQueue::View marks = in.Read();
+        std::uint64_t (&rows)[4] = in.rows;
+        // Whitens the marks before `end`, which the pass before no longer
+        // reads.
+        const auto whitenBefore = [&](MarkQueue::Position end) {
+            for (std::uint64_t& k = rows[3];; ++k) {
+                if (k == counted) {
+                    counted = in.Counted();
+                    marks = in.Read();
+                    if (k == counted) return;
+                }
+                const MarkQueue::Position p = marks.At(k);
+                if (p >= end) return;
+                plane[p] = Cell::Whitened;
             }
-            const std::uint32_t* columns[3];
-            in.Around(static_cast<std::uint32_t>(r), columns);
-            marked |= DecideNearMarks(r, columns, out);
-            in.Release(static_cast<std::uint32_t>(r));
+        };
+        const std::uint64_t start = rows[3];
+        for (std::size_t steps = 0; steps < kMaxRowsPerTurn && rows[3] - start < kPixelsPerTurn; ++steps) {
+            // A row of marks is needed by the steps of the row before it, its
+            // own and the row after it.
+            std::size_t r = done + 1;
+            if (rows[1] == rows[3]) {  // none in rows done and done + 1
+                if (rows[3] == counted && (counted = in.Counted()) == rows[3]) {
+                    done = limit;  // the marks in rows up to limit + 1 are all counted
+                    break;
+                }
+                marks = in.Read();
+                r = std::max(r, static_cast<std::size_t>(marks.At(rows[3]) / s) - 1);
+            }
+            if (r > limit) {
+                done = limit;
+                break;
+            }
+            if (chain_->StopAsked()) break;
+            // After a step every mark up to the row after it is taken, so
+            // the next one takes only those of the row after its own.
+            if (r == done + 1 && done > 0) {
+                rows[0] = rows[1];
+                rows[1] = rows[2];
+                rows[2] = rows[3];
+            } else {
+                rows[0] = rows[3];
+                whitenBefore(r * s);
+                rows[1] = rows[3];
+                whitenBefore((r + 1) * s);
+                rows[2] = rows[3];
+            }
+            whitenBefore((r + 2) * s);
+            marked |= DecideNearMarks(r, marks, rows, out);
             done = r;
         }
+        in.Release(rows[1]);
         return {done, marked};
     }
 
-    // Returns the number of marks whitened.
-    std::size_t Whiten(std::uint32_t r, const std::uint32_t* columns) {
-        Cell* row = plane_.Row(r);
-        const std::uint32_t* c = columns;
-        for (; *c != kEnd; ++c) row[*c] = Cell::Whitened;
-        return static_cast<std::size_t>(c - columns);
-    }
-
     // Decides, in order, the black pixels of row r next to a mark of the
-    // pass before in rows r - 1 .. r + 1. The columns of the three rows are
-    // taken in windows of 64, as bits: bit i of a window at `base` stands
-    // for column base - 1 + i, and a mark at column y sets the three bits
-    // of columns y - 1 .. y + 1. A window decides its columns from base up
-    // to the first that an untaken mark may still reach, and hands the bits
-    // of the columns after it to the next window.
-    bool DecideNearMarks(std::size_t r, const std::uint32_t* (&columns)[3], MarkQueue& out) {
-        const std::uint32_t *above = columns[0], *here = columns[1], *below = columns[2];
-        Cell* row = plane_.Row(r);
+    // pass before in rows r - 1 .. r + 1, whose positions are
+    // marks[rows[0] .. rows[1]), marks[rows[1] .. rows[2]) and
+    // marks[rows[2] .. rows[3]). Shifted by a row, they are positions in row
+    // r, taken in windows of 64, as bits: bit i of a window at `base` stands
+    // for position base - 1 + i, and a mark at y sets the three bits of
+    // y - 1 .. y + 1. A window decides its positions from base up to the
+    // first that a mark not yet taken may still reach, and hands the bits of
+    // the positions after it to the next window.
+    bool DecideNearMarks(std::size_t r, MarkQueue::View marks, const std::uint64_t (&rows)[4], MarkQueue& out) {
         const std::size_t s = plane_.Stride();
-        std::uint64_t marked = 0;
-        std::uint64_t carried = 0;  // bits of this window's columns from marks taken before
-        out.BeginRow(static_cast<std::uint32_t>(r));
-        for (std::uint32_t next = 0;;) {
-            const std::uint32_t first = std::min({*above, *here, *below});
-            if (first == kEnd) break;
-            const std::uint32_t base = std::max(first - 1, next);
-            const std::uint32_t last = base + 61;  // the last mark whose three bits fit
-            const std::uint64_t around = carried | TakeMarks(above, base, last) | TakeMarks(here, base, last) |
-                                         TakeMarks(below, base, last);
-            const std::uint32_t following = std::min({*above, *here, *below});
-            // Columns from base to end - 1 have all their marks taken.
-            const std::uint32_t end = std::min(following - 1, base + 63);
-            const std::uint64_t decided = (2ull << (end - base)) - 2;
-            std::uint64_t due = around & decided & StatePlane::BlackBits(row + base - 1);
-            std::uint32_t* at = out.Reserve(64);
-            for (; due != 0; due &= due - 1) {
-                const std::uint32_t x = base - 1 + static_cast<std::uint32_t>(std::countr_zero(due));
-                const unsigned goes = removable_.Bit(StatePlane::CodeAt(row + x, s));
-                row[x] = static_cast<Cell>(static_cast<unsigned>(Cell::Black) + goes);  // black or marked
-                *at = x;
-                at += goes;
-                marked |= goes;
-            }
-            out.Commit(at);
-            carried = end < base + 63 ? around >> (end - base) : 0;
-            next = end;
+        Cell* const plane = plane_.Row(0);
+        // Most often all the marks fit one window: the first and the last of
+        // each row tell.
+        MarkQueue::Position lowest = ~MarkQueue::Position{0}, highest = 0;
+        for (int row = 0; row < 3; ++row) {
+            if (rows[row] == rows[row + 1]) continue;
+            const std::size_t shift = s - static_cast<std::size_t>(row) * s;
+            lowest = std::min(lowest, marks.At(rows[row]) + shift);
+            highest = std::max(highest, marks.At(rows[row + 1] - 1) + shift);
         }
-        out.EndRow();
+        if (highest - lowest <= 60) {
+            const MarkQueue::Position base = lowest - 1;
+            std::uint64_t around = 0;
+            for (int row = 0; row < 3; ++row) {
+                const MarkQueue::Position moved = base - s + static_cast<std::size_t>(row) * s;
+                for (std::uint64_t k = rows[row]; k < rows[row + 1]; ++k) around |= 7ull << (marks.At(k) - moved);
+            }
+            return DecideWindow(plane, base, around & ~std::uint64_t{1}, out) != 0;
+        }
+        MarkRun above(marks, rows[0], rows[1], s), here(marks, rows[1], rows[2], 0),
+            below(marks, rows[2], rows[3], -s);
+        std::uint64_t marked = 0;
+        std::uint64_t carried = 0;  // bits of this window's positions from marks taken before
+        for (MarkQueue::Position from = r * s;;) {
+            const MarkQueue::Position first = std::min({above.at, here.at, below.at});
+            if (first == MarkRun::kNone) break;
+            const MarkQueue::Position base = std::max(first - 1, from);
+            const MarkQueue::Position last = base + 61;  // the last mark whose three bits fit
+            const std::uint64_t around =
+                carried | above.Take(marks, base, last) | here.Take(marks, base, last) | below.Take(marks, base, last);
+            const MarkQueue::Position following = std::min({above.at, here.at, below.at});
+            // Positions from base to end - 1 have all their marks taken.
+            const MarkQueue::Position end = std::min(following - 1, base + 63);
+            const std::uint64_t decided = (2ull << (end - base)) - 2;
+            marked |= DecideWindow(plane, base, around & decided, out);
+            carried = end < base + 63 ? around >> (end - base) : 0;
+            from = end;
+        }
         return marked != 0;
     }
 
-    // The bits of the marks up to column `last`, which it takes.
-    static std::uint64_t TakeMarks(const std::uint32_t*& columns, std::uint32_t base, std::uint32_t last) {
-        std::uint64_t bits = 0;
-        for (; *columns <= last; ++columns) bits |= 7ull << (*columns - base);
-        return bits;
+    // Decides the black cells among those whose bits are set, in order:
+    // bit i stands for the cell at base - 1 + i. Returns 1 if any goes.
+    std::uint64_t DecideWindow(Cell* plane, MarkQueue::Position base, std::uint64_t next, MarkQueue& out) {
+        const std::size_t s = plane_.Stride();
+        std::uint64_t due = next & StatePlane::BlackBits(plane + base - 1);
+        std::uint64_t marked = 0;
+        MarkQueue::Appender appender = out.Append(64);
+        for (; due != 0; due &= due - 1) {
+            const MarkQueue::Position x = base - 1 + static_cast<unsigned>(std::countr_zero(due));
+            const std::uint64_t goes = Decide(plane + x, s);
+            appender.Put(x, goes);
+            marked |= goes;
+        }
+        out.Commit(appender);
+        return marked;
     }
+
+    // The marks of one row of the pass before, in[k .. end), moved by
+    // `shift` into the row being decided; `at` is the next one, or kNone.
+    struct MarkRun {
+        static constexpr MarkQueue::Position kNone = ~MarkQueue::Position{0};
+
+        MarkRun(MarkQueue::View marks, std::uint64_t from, std::uint64_t to, std::size_t by)
+            : k(from), end(to), shift(by), at(k < end ? marks.At(k) + shift : kNone) {}
+
+        // The bits of the marks up to `last`, which it takes.
+        std::uint64_t Take(MarkQueue::View marks, MarkQueue::Position base, MarkQueue::Position last) {
+            std::uint64_t bits = 0;
+            while (at <= last) {
+                bits |= 7ull << (at - base);
+                at = ++k < end ? marks.At(k) + shift : kNone;
+            }
+            return bits;
+        }
+
+        std::uint64_t k;
+        std::uint64_t end;
+        std::size_t shift;
+        MarkQueue::Position at;
+    };
 
     // ---- The write-back
 
@@ -319,8 +392,7 @@ private:
     ThinningProgress* progress_;
     std::size_t rowsPerTurn_;
     std::size_t unreadLimit_;
-    ChunkPool pool_;
-    std::deque<MarkQueue> queues_;  // one per slot of the chain, after the pool they take from
+    std::unique_ptr<MarkQueue[]> queues_;  // one per slot of the chain
     PassChain* chain_ = nullptr;
 };
 

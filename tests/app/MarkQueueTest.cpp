@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -9,201 +8,112 @@
 
 namespace {
 
-using Row = std::vector<std::uint32_t>;
+using Position = MarkQueue::Position;
 
-// Writes rows r = first, first + 1, ... with the given columns (an empty one
-// is dropped by the queue) and publishes them.
-void WriteRows(MarkQueue& queue, std::uint32_t first, const std::vector<Row>& rows) {
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        queue.BeginRow(first + static_cast<std::uint32_t>(k));
-        for (const std::uint32_t column : rows[k]) queue.Add(column);
-        queue.EndRow();
-    }
+std::vector<Position> ReadAll(MarkQueue& queue) {
+    std::vector<Position> positions;
+    const std::uint64_t counted = queue.Counted();
+    for (std::uint64_t k = 0; k < counted; ++k) positions.push_back(queue.At(k));
+    return positions;
+}
+
+TEST(MarkQueue, TheReaderSeesWhatIsKeptOnceItIsPublished) {
+    MarkQueue queue;
+    EXPECT_EQ(queue.Counted(), 0u);
+    queue.Add(5);
+    MarkQueue::Appender appender = queue.Append(3);
+    appender.Put(9, 0);  // decided to stay: not kept
+    appender.Put(11, 1);
+    appender.Put(12, 0);
+    queue.Commit(appender);
+    EXPECT_EQ(queue.Counted(), 0u) << "nothing is seen before it is published";
     queue.Publish();
-}
-
-Row ColumnsOf(const std::uint32_t* columns) {
-    Row row;
-    for (; *columns != MarkQueue::kEnd; ++columns) row.push_back(*columns);
-    return row;
-}
-
-// Takes every counted row, as (row number, columns).
-std::vector<std::pair<std::uint32_t, Row>> TakeAll(MarkQueue& queue) {
-    std::vector<std::pair<std::uint32_t, Row>> taken;
-    while (const std::uint32_t* next = queue.Next()) {
-        taken.emplace_back(next[0], ColumnsOf(next + 2));
-        queue.Take();
-        queue.Release(next[0]);
-    }
-    return taken;
-}
-
-TEST(MarkQueue, ReaderGetsTheRowsWithMarksInOrderOnceTheyArePublished) {
-    ChunkPool pool;
-    MarkQueue queue(pool);
-    queue.Reset();
-    EXPECT_EQ(queue.Next(), nullptr);
-
-    queue.BeginRow(1);
-    queue.Add(3);
-    queue.EndRow();
-    EXPECT_EQ(queue.Next(), nullptr) << "a row is seen only once published";
+    EXPECT_EQ(ReadAll(queue), (std::vector<Position>{5, 11}));
+    queue.Add(40);
+    EXPECT_EQ(queue.Counted(), 2u);
     queue.Publish();
-    WriteRows(queue, 2, {{}, {1, 2, 9}, {}, {7}});
-
-    const auto taken = TakeAll(queue);
-    ASSERT_EQ(taken.size(), 3u);
-    EXPECT_EQ(taken[0], (std::pair<std::uint32_t, Row>{1, {3}}));
-    EXPECT_EQ(taken[1], (std::pair<std::uint32_t, Row>{3, {1, 2, 9}}));
-    EXPECT_EQ(taken[2], (std::pair<std::uint32_t, Row>{5, {7}}));
-    EXPECT_EQ(queue.Next(), nullptr);
+    EXPECT_EQ(ReadAll(queue), (std::vector<Position>{5, 11, 40}));
 }
 
-// Rows of every length from none to several chunks, written with Add and
-// with Reserve and Commit, cross chunk boundaries and come back whole.
-TEST(MarkQueue, RowsOfAnyLengthSurviveChunkBoundaries) {
-    ChunkPool pool;
-    MarkQueue queue(pool);
-    queue.Reset();
-    std::mt19937 random(7);
-    std::vector<Row> rows;
-    for (int k = 0; k < 400; ++k) {
-        const std::size_t length = k % 50 == 0 ? 3 * ChunkPool::kChunkWords + random() % 100 : random() % 40;
-        Row row;
-        for (std::uint32_t c = 1; row.size() < length; c += 1 + random() % 3) row.push_back(c);
-        rows.push_back(row);
-    }
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        queue.BeginRow(static_cast<std::uint32_t>(k + 1));
-        std::size_t i = 0;
-        if (k % 2 == 0) {
-            for (; i < rows[k].size() / 2; ++i) queue.Add(rows[k][i]);
+// With nothing released the ring grows and keeps every position; with the
+// reader releasing as it goes the slots are used again. Either way the
+// reader reads back what was added.
+TEST(MarkQueue, PositionsSurviveGrowingAndReuseOfTheRing) {
+    for (const std::uint64_t lag : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{1000}}) {
+        MarkQueue queue;
+        std::uint64_t read = 0, needed = 0;
+        bool allRight = true;
+        for (Position p = 0; p < 100000; ++p) {
+            queue.Add(3 * p + 1);
+            if (p % 17 != 0) continue;
+            queue.Publish();
+            const std::uint64_t counted = queue.Counted();
+            // Reads what is new, and reads again what it has not released.
+            for (std::uint64_t k = lag == 0 ? read : needed; k < counted; ++k) allRight &= queue.At(k) == 3 * k + 1;
+            read = counted;
+            if (lag != 0 && read > lag) {
+                needed = read - lag;
+                queue.Release(needed);
+            }
         }
-        while (i < rows[k].size()) {
-            std::uint32_t* at = queue.Reserve(64);
-            for (std::size_t n = 0; n < 64 && i < rows[k].size(); ++n) *at++ = rows[k][i++];
-            queue.Commit(at);
-        }
-        queue.EndRow();
-        if (k % 7 == 0) queue.Publish();
+        queue.Publish();
+        for (std::uint64_t k = needed; k < queue.Counted(); ++k) allRight &= queue.At(k) == 3 * k + 1;
+        EXPECT_TRUE(allRight) << "lag " << lag;
+        EXPECT_EQ(queue.Unread(), 100000u - needed) << "lag " << lag;
     }
-    queue.Publish();
-
-    const auto taken = TakeAll(queue);
-    std::vector<std::pair<std::uint32_t, Row>> expected;
-    for (std::size_t k = 0; k < rows.size(); ++k)
-        if (!rows[k].empty()) expected.emplace_back(static_cast<std::uint32_t>(k + 1), rows[k]);
-    EXPECT_EQ(taken, expected);
-}
-
-// The window holds the rows taken around the one being decided (the reader
-// takes rows up to one past it); a row taken long before is out of it even
-// where it shares a slot with a row asked for.
-TEST(MarkQueue, TheWindowHoldsTheRowsAroundTheOneDecided) {
-    ChunkPool pool;
-    MarkQueue queue(pool);
-    queue.Reset();
-    WriteRows(queue, 1, {{5}, {}, {6}, {7}, {}, {}, {}, {8}});  // rows 1, 3, 4 and 8
-    auto take = [&](std::uint32_t row) {
-        const std::uint32_t* next = queue.Next();
-        ASSERT_NE(next, nullptr);
-        ASSERT_EQ(next[0], row);
-        queue.Take();
-    };
-    take(1);
-    take(3);
-    take(4);  // as for deciding row 3 or 4
-    EXPECT_TRUE(queue.Holds(3));
-    EXPECT_TRUE(queue.Holds(4));
-    EXPECT_FALSE(queue.Holds(2));
-    EXPECT_FALSE(queue.Holds(5)) << "row 1 sits in row 5's slot";
-    const std::uint32_t* columns[3];
-    queue.Around(4, columns);
-    EXPECT_EQ(ColumnsOf(columns[0]), (Row{6}));
-    EXPECT_EQ(ColumnsOf(columns[1]), (Row{7}));
-    EXPECT_EQ(ColumnsOf(columns[2]), Row{});
-
-    take(8);  // as for deciding row 7
-    queue.Around(7, columns);
-    EXPECT_EQ(ColumnsOf(columns[0]), Row{});
-    EXPECT_EQ(ColumnsOf(columns[1]), Row{});
-    EXPECT_EQ(ColumnsOf(columns[2]), (Row{8}));
-    EXPECT_FALSE(queue.Holds(4)) << "row 8 took row 4's slot";
-}
-
-TEST(MarkQueue, UnreadCountsWhatTheReaderHasNotTaken) {
-    ChunkPool pool;
-    MarkQueue queue(pool);
-    queue.Reset();
-    WriteRows(queue, 1, {{1, 2, 3}, {4}});
-    EXPECT_EQ(queue.Unread(), 6u + 4u) << "each row also holds its number, count and end";
-    ASSERT_NE(queue.Next(), nullptr);
-    queue.Take();
-    EXPECT_EQ(queue.Unread(), 4u);
-    ASSERT_NE(queue.Next(), nullptr);
-    queue.Take();
-    EXPECT_EQ(queue.Unread(), 0u);
 }
 
 // A queue used again for a later pass starts empty, whatever the pass
-// before left in it, read or not.
+// before left in it, read or not, however big its ring grew.
 TEST(MarkQueue, ResetEmptiesTheQueueForTheNextPass) {
-    ChunkPool pool;
-    MarkQueue queue(pool);
+    MarkQueue queue;
+    for (Position p = 0; p < 50000; ++p) queue.Add(p);
+    queue.Publish();
+    ASSERT_EQ(queue.Counted(), 50000u);
+    queue.Release(10);
+    queue.rows[3] = 20;
     queue.Reset();
-    WriteRows(queue, 1, {Row(3000, 1), {2}, {3}});
-    ASSERT_NE(queue.Next(), nullptr);
-    queue.Take();
-    queue.Reset();
-    EXPECT_EQ(queue.Next(), nullptr);
+    EXPECT_EQ(queue.Counted(), 0u);
     EXPECT_EQ(queue.Unread(), 0u);
-    EXPECT_FALSE(queue.Holds(1));
-    WriteRows(queue, 4, {{9}});
-    const auto taken = TakeAll(queue);
-    EXPECT_EQ(taken, (std::vector<std::pair<std::uint32_t, Row>>{{4, {9}}}));
+    EXPECT_EQ(queue.rows[3], 0u);
+    queue.Add(77);
+    queue.Publish();
+    EXPECT_EQ(ReadAll(queue), std::vector<Position>{77});
 }
 
-// One thread writes and publishes while another reads and gives chunks back,
-// as two passes on two threads do.
+// One thread adds and publishes while another reads, rereads the positions
+// it still holds and releases the older ones, as two passes on two threads
+// do; the ring grows and is reused under the reader.
 TEST(MarkQueue, AWriterAndAReaderOnTwoThreads) {
-    ChunkPool pool;
-    MarkQueue queue(pool);
-    queue.Reset();
-    constexpr std::uint32_t kRows = 20000;
-    auto columnsOf = [](std::uint32_t r) {
-        Row row;
-        for (std::uint32_t c = 1; c <= (r * 7919) % 300; c += 1 + r % 5) row.push_back(c);
-        return row;
-    };
+    MarkQueue queue;
+    constexpr Position kPositions = 300000;
     std::thread writer([&] {
-        for (std::uint32_t r = 1; r <= kRows; ++r) {
-            queue.BeginRow(r);
-            for (const std::uint32_t c : columnsOf(r)) queue.Add(c);
-            queue.EndRow();
-            if (r % 3 == 0) queue.Publish();
+        for (Position p = 0; p < kPositions; ++p) {
+            MarkQueue::Appender appender = queue.Append(2);
+            appender.Put(2 * p, 1);
+            appender.Put(7, 0);
+            queue.Commit(appender);
+            if (p % 5 == 0) queue.Publish();
         }
         queue.Publish();
     });
-    std::vector<std::uint32_t> rowsWithMarks;
-    for (std::uint32_t r = 1; r <= kRows; ++r)
-        if (!columnsOf(r).empty()) rowsWithMarks.push_back(r);
-    std::size_t k = 0;
     bool allRight = true;
-    while (k < rowsWithMarks.size() && allRight) {
-        const std::uint32_t* next = queue.Next();
-        if (!next) {
+    std::uint64_t checked = 0, needed = 0;
+    while (checked < kPositions && allRight) {
+        const std::uint64_t counted = queue.Counted();
+        if (counted == checked) {
             std::this_thread::yield();
             continue;
         }
-        allRight = next[0] == rowsWithMarks[k] && ColumnsOf(next + 2) == columnsOf(rowsWithMarks[k]);
-        queue.Take();
-        queue.Release(next[0]);
-        ++k;
+        const MarkQueue::View view = queue.Read();
+        for (std::uint64_t k = needed; k < counted; ++k) allRight &= view.At(k) == 2 * k;
+        checked = counted;
+        needed = checked > 64 ? checked - 64 : 0;
+        queue.Release(needed);
     }
     writer.join();
-    EXPECT_TRUE(allRight) << "row " << rowsWithMarks[k - 1];
-    EXPECT_EQ(queue.Next(), nullptr);
+    EXPECT_TRUE(allRight) << "at " << checked;
+    EXPECT_EQ(queue.Counted(), kPositions);
 }
 
 }  // namespace
