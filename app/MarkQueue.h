@@ -95,11 +95,16 @@ public:
     // Positions below k are no longer needed.
     void Release(std::uint64_t k) { released_.store(k, std::memory_order_release); }
 
-    // Where the reader is, kept here between its turns: after it has decided
-    // row r, its marks in rows r - 1, r and r + 1 are at positions
-    // rows[0] .. rows[1] - 1, rows[1] .. rows[2] - 1 and rows[2] ..
-    // rows[3] - 1, and those from rows[3] on are not yet whitened.
-    std::uint64_t rows[4] = {};
+    // Where the reader is, kept here between its turns: the next mark to
+    // take as a centre a row up, in the row and a row down, the next to
+    // whiten, and the next position to decide.
+    struct Cursors {
+        std::uint64_t up = 0;
+        std::uint64_t level = 0;
+        std::uint64_t down = 0;
+        std::uint64_t whitened = 0;
+        Position from = 0;
+    } cursors;
 
 private:
     struct Ring {

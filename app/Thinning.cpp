@@ -50,6 +50,7 @@ namespace {
 // bookkeeping, few enough that the rows stay in the cache.
 constexpr std::size_t kPixelsPerTurn = 32 * 4096;
 constexpr std::size_t kMaxRowsPerTurn = 32;
+constexpr std::size_t kWindowsPerTurn = 512;
 // A pass whose marks wait unread beyond this many (8 bytes each), or four
 // rows of marks if more, lets the next pass catch up: this bounds the memory
 // the marks take beside the plane.
@@ -189,7 +190,7 @@ private:
             for (; due != 0; due &= due - 1) {
                 const std::size_t x = group + static_cast<std::size_t>(std::countr_zero(due)) / 8;
                 const bool given = row[x] == Cell::Marked;
-                const std::uint64_t goes = given ? 0 : Decide(row + x, s);
+                const std::uint64_t goes = given ? 0 : Decide(removable_, row + x, s);
                 appender.Put(rowStart + x, given | goes);
                 marked |= goes;
             }
@@ -199,169 +200,93 @@ private:
     }
 
     // 1 if the black cell goes, and then marks it; else 0.
-    std::uint64_t Decide(Cell* cell, std::size_t stride) const {
-        const unsigned goes = removable_.Bit(StatePlane::CodeAt(cell, stride));
+    static std::uint64_t Decide(const RemovalTable& removable, Cell* cell, std::size_t stride) {
+        const unsigned goes = removable.Bit(StatePlane::CodeAt(cell, stride));
         *cell = static_cast<Cell>(static_cast<unsigned>(Cell::Black) + goes);  // black or marked
         return goes;
     }
 
     // ---- Later passes: around the marks of the pass before
 
-    // Goes from one row with work to the next: a row is decided when the
-    // pass before marked in it or next to it. `in` holds the marks of the
-    // pass before as plane positions (see MarkQueue::rows).
+    // Decides, in raster order, the black pixels next to a mark of the pass
+    // before, going from one to the next without looking at the pixels
+    // between. A pixel next to a mark m is next to the centre m - s, m or
+    // m + s (s the stride: the marks a row up, in the row, a row down),
+    // so three cursors walk the marks as three sorted runs of centres.
+    // Centres are taken in windows of 64 positions, as bits: bit i of a
+    // window at `base` stands for position base - 1 + i, and a centre at y
+    // sets the three bits of y - 1 .. y + 1 (never past the frame, so a
+    // centre only reaches its own row). A window decides its positions from
+    // base up to the first that a centre not yet taken may still reach, and
+    // hands the bits of the positions after it to the next window. Before
+    // it decides, the marks up to a row past its end are whitened.
     Advanced LaterPass(MarkQueue& in, MarkQueue& out, std::size_t done, std::size_t limit) {
+        constexpr MarkQueue::Position kNone = ~MarkQueue::Position{0};
         const std::size_t s = plane_.Stride();
         Cell* const plane = plane_.Row(0);
-        bool marked = false;
-        std::uint64_t counted = in.Counted();
-        MarkQueue::View marks = in.Read();
-        std::uint64_t (&rows)[4] = in.rows;
-        // Whitens the marks before `end`, which the pass before no longer
-        // reads.
-        const auto whitenBefore = [&](MarkQueue::Position end) {
-            for (std::uint64_t& k = rows[3];; ++k) {
-                if (k == counted) {
-                    counted = in.Counted();
-                    marks = in.Read();
-                    if (k == counted) return;
-                }
-                const MarkQueue::Position p = marks.At(k);
-                if (p >= end) return;
-                plane[p] = Cell::Whitened;
-            }
+        // Every mark of the pass before up to row limit + 1 is counted.
+        const std::uint64_t counted = in.Counted();
+        const MarkQueue::View marks = in.Read();
+        MarkQueue::Cursors at = in.cursors;  // kept here for the turn: the stores of marks may not touch it
+        const auto centre = [&](std::uint64_t k, std::size_t shift) {
+            return k < counted ? marks.At(k) + shift : kNone;
         };
-        const std::uint64_t start = rows[3];
-        for (std::size_t steps = 0; steps < kMaxRowsPerTurn && rows[3] - start < kPixelsPerTurn; ++steps) {
-            // A row of marks is needed by the steps of the row before it, its
-            // own and the row after it.
-            std::size_t r = done + 1;
-            if (rows[1] == rows[3]) {  // none in rows done and done + 1
-                if (rows[3] == counted && (counted = in.Counted()) == rows[3]) {
-                    done = limit;  // the marks in rows up to limit + 1 are all counted
-                    break;
-                }
-                marks = in.Read();
-                r = std::max(r, static_cast<std::size_t>(marks.At(rows[3]) / s) - 1);
-            }
-            if (r > limit) {
+        MarkQueue::Position up = centre(at.up, s), level = centre(at.level, 0), down = centre(at.down, -s);
+        const MarkQueue::Position stop = (limit + 1) * s;  // decides only positions below
+        MarkQueue::Position from = std::max<MarkQueue::Position>(at.from, (done + 1) * s);
+        std::uint64_t carried = 0;  // bits of this window's positions from centres taken before
+        std::uint64_t marked = 0;
+        for (std::size_t windows = 0;; ++windows) {
+            const MarkQueue::Position first = std::min({up, level, down});
+            const MarkQueue::Position base = std::max(first - 1, from);
+            if (first == kNone || base >= stop) {
                 done = limit;
                 break;
             }
-            if (chain_->StopAsked()) break;
-            // After a step every mark up to the row after it is taken, so
-            // the next one takes only those of the row after its own.
-            if (r == done + 1 && done > 0) {
-                rows[0] = rows[1];
-                rows[1] = rows[2];
-                rows[2] = rows[3];
-            } else {
-                rows[0] = rows[3];
-                whitenBefore(r * s);
-                rows[1] = rows[3];
-                whitenBefore((r + 1) * s);
-                rows[2] = rows[3];
+            if (carried == 0 && (windows >= kWindowsPerTurn || chain_->StopAsked())) {
+                done = base / s - 1;  // every row before the window's is decided
+                break;
             }
-            whitenBefore((r + 2) * s);
-            marked |= DecideNearMarks(r, marks, rows, out);
-            done = r;
-        }
-        in.Release(rows[1]);
-        return {done, marked};
-    }
-
-    // Decides, in order, the black pixels of row r next to a mark of the
-    // pass before in rows r - 1 .. r + 1, whose positions are
-    // marks[rows[0] .. rows[1]), marks[rows[1] .. rows[2]) and
-    // marks[rows[2] .. rows[3]). Shifted by a row, they are positions in row
-    // r, taken in windows of 64, as bits: bit i of a window at `base` stands
-    // for position base - 1 + i, and a mark at y sets the three bits of
-    // y - 1 .. y + 1. A window decides its positions from base up to the
-    // first that a mark not yet taken may still reach, and hands the bits of
-    // the positions after it to the next window.
-    bool DecideNearMarks(std::size_t r, MarkQueue::View marks, const std::uint64_t (&rows)[4], MarkQueue& out) {
-        const std::size_t s = plane_.Stride();
-        Cell* const plane = plane_.Row(0);
-        // Most often all the marks fit one window: the first and the last of
-        // each row tell.
-        MarkQueue::Position lowest = ~MarkQueue::Position{0}, highest = 0;
-        for (int row = 0; row < 3; ++row) {
-            if (rows[row] == rows[row + 1]) continue;
-            const std::size_t shift = s - static_cast<std::size_t>(row) * s;
-            lowest = std::min(lowest, marks.At(rows[row]) + shift);
-            highest = std::max(highest, marks.At(rows[row + 1] - 1) + shift);
-        }
-        if (highest - lowest <= 60) {
-            const MarkQueue::Position base = lowest - 1;
-            std::uint64_t around = 0;
-            for (int row = 0; row < 3; ++row) {
-                const MarkQueue::Position moved = base - s + static_cast<std::size_t>(row) * s;
-                for (std::uint64_t k = rows[row]; k < rows[row + 1]; ++k) around |= 7ull << (marks.At(k) - moved);
-            }
-            return DecideWindow(plane, base, around & ~std::uint64_t{1}, out) != 0;
-        }
-        MarkRun above(marks, rows[0], rows[1], s), here(marks, rows[1], rows[2], 0),
-            below(marks, rows[2], rows[3], -s);
-        std::uint64_t marked = 0;
-        std::uint64_t carried = 0;  // bits of this window's positions from marks taken before
-        for (MarkQueue::Position from = r * s;;) {
-            const MarkQueue::Position first = std::min({above.at, here.at, below.at});
-            if (first == MarkRun::kNone) break;
-            const MarkQueue::Position base = std::max(first - 1, from);
-            const MarkQueue::Position last = base + 61;  // the last mark whose three bits fit
-            const std::uint64_t around =
-                carried | above.Take(marks, base, last) | here.Take(marks, base, last) | below.Take(marks, base, last);
-            const MarkQueue::Position following = std::min({above.at, here.at, below.at});
-            // Positions from base to end - 1 have all their marks taken.
-            const MarkQueue::Position end = std::min(following - 1, base + 63);
-            const std::uint64_t decided = (2ull << (end - base)) - 2;
-            marked |= DecideWindow(plane, base, around & decided, out);
+            // The last centre taken: its three bits must fit, and it must lie
+            // in a row this turn may decide, or its bits in the row after
+            // would be lost.
+            const MarkQueue::Position last = std::min(base + 61, stop - 1);
+            std::uint64_t around = carried;
+            for (; up <= last; up = centre(++at.up, s)) around |= 7ull << (up - base);
+            for (; level <= last; level = centre(++at.level, 0)) around |= 7ull << (level - base);
+            for (; down <= last; down = centre(++at.down, -s)) around |= 7ull << (down - base);
+            // Positions from base to end - 1 have all their centres taken.
+            const MarkQueue::Position end = std::min({std::min({up, level, down}) - 1, base + 63, stop});
+            for (MarkQueue::Position p; at.whitened < counted && (p = marks.At(at.whitened)) <= end + s; ++at.whitened)
+                plane[p] = Cell::Whitened;
+            marked |= DecideWindow(plane, base, around & ((2ull << (end - base)) - 2), out);
             carried = end < base + 63 ? around >> (end - base) : 0;
             from = end;
         }
-        return marked != 0;
+        at.from = from;
+        in.cursors = at;
+        in.Release(at.up);
+        return {done, marked != 0};
     }
 
     // Decides the black cells among those whose bits are set, in order:
     // bit i stands for the cell at base - 1 + i. Returns 1 if any goes.
-    std::uint64_t DecideWindow(Cell* plane, MarkQueue::Position base, std::uint64_t next, MarkQueue& out) {
-        const std::size_t s = plane_.Stride();
+    std::uint64_t DecideWindow(Cell* plane, MarkQueue::Position base, std::uint64_t next, MarkQueue& out) const {
         std::uint64_t due = next & StatePlane::BlackBits(plane + base - 1);
+        if (due == 0) return 0;
+        const std::size_t s = plane_.Stride();
+        const RemovalTable& removable = removable_;
         std::uint64_t marked = 0;
         MarkQueue::Appender appender = out.Append(64);
         for (; due != 0; due &= due - 1) {
             const MarkQueue::Position x = base - 1 + static_cast<unsigned>(std::countr_zero(due));
-            const std::uint64_t goes = Decide(plane + x, s);
+            const std::uint64_t goes = Decide(removable, plane + x, s);
             appender.Put(x, goes);
             marked |= goes;
         }
         out.Commit(appender);
         return marked;
     }
-
-    // The marks of one row of the pass before, in[k .. end), moved by
-    // `shift` into the row being decided; `at` is the next one, or kNone.
-    struct MarkRun {
-        static constexpr MarkQueue::Position kNone = ~MarkQueue::Position{0};
-
-        MarkRun(MarkQueue::View marks, std::uint64_t from, std::uint64_t to, std::size_t by)
-            : k(from), end(to), shift(by), at(k < end ? marks.At(k) + shift : kNone) {}
-
-        // The bits of the marks up to `last`, which it takes.
-        std::uint64_t Take(MarkQueue::View marks, MarkQueue::Position base, MarkQueue::Position last) {
-            std::uint64_t bits = 0;
-            while (at <= last) {
-                bits |= 7ull << (at - base);
-                at = ++k < end ? marks.At(k) + shift : kNone;
-            }
-            return bits;
-        }
-
-        std::uint64_t k;
-        std::uint64_t end;
-        std::size_t shift;
-        MarkQueue::Position at;
-    };
 
     // ---- The write-back
 

@@ -106,6 +106,12 @@ GreyPicture Noise(int side, unsigned seed) {
     return picture;
 }
 
+GreyPicture BlackWithOneWhitePixel(int width, int height, int x, int y) {
+    GreyPicture picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * height, 0)};
+    picture.values[std::size_t(y) * width + x] = 255;
+    return picture;
+}
+
 void SaveAsBmp(const GreyPicture& picture, const std::string& fileName) {
     platform::TBitmap bitmap;
     bitmap.SetSize(picture.width, picture.height, platform::pf24bit);

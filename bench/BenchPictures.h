@@ -23,6 +23,9 @@ GreyPicture LineDrawing(int side, unsigned seed = 1);
 GreyPicture FilledShapes(int side, unsigned seed = 2);
 // Every pixel black or white at even odds.
 GreyPicture Noise(int side, unsigned seed = 3);
+// Black everywhere but one white pixel at (x, y): the figure wears away a
+// ring a pass, one pixel thick, so the passes are many and each is light.
+GreyPicture BlackWithOneWhitePixel(int width, int height, int x, int y);
 
 // Writes the picture as a 24-bit BMP file.
 void SaveAsBmp(const GreyPicture& picture, const std::string& fileName);

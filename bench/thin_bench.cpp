@@ -1,14 +1,20 @@
 // Times the thinning engine against the literal one and against the floor of
-// one read-and-write sweep over the same raster, and prints the ratios.
+// one read-and-write sweep over the same raster, and prints the ratios. A
+// second table holds the time-regression pictures: many passes with few
+// pixels each, and the two small BMP files in bench/data (written by
+// bench/make_hostile_pictures.py) whose thinning once took minutes. There
+// the literal engine would take hours, so it does not run; "chosen" is the
+// engine on the threads ThinningThreads picks, as the tool runs it.
 //
 //   corvanel-bench [--quick] [--no-literal]
 //   corvanel-bench --picture line|filled|noise SIDE FILE.bmp
 //
-// --quick uses smaller pictures; --no-literal skips the slow literal engine.
-// --picture writes one of the generated pictures (SIDE x SIDE) for other
-// tools to measure on.
+// --quick uses smaller pictures and leaves out the two files; --no-literal
+// skips the slow literal engine. --picture writes one of the generated
+// pictures (SIDE x SIDE) for other tools to measure on.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,64 +64,72 @@ struct Measurement {
     double literalMs = 0;
     double floorMs = 1e300;
     int passes = 0;
+    int width = 0;
+    int height = 0;
     double extraBytesPerPixel = 0;
     bool agrees = true;
+
+    double ChosenMs() const { return ThinningThreads(width, height) == 2 ? twoThreadsMs : fastMs; }
 };
 
-std::vector<std::uint8_t> Bytes(Cimg& store) {
-    std::vector<std::uint8_t> bytes;
+// A digest of the picture, so that results can be compared without a second
+// copy of a raster that may be a gigabyte.
+std::uint64_t Digest(Cimg& store) {
+    std::uint64_t hash = 1469598103934665603ull;
     for (std::uint32_t y = 0; y < store.GetHeight(); ++y) {
         const std::uint8_t* row = store.Row(int(y));
-        bytes.insert(bytes.end(), row, row + 3 * store.GetWidth());
+        for (std::uint32_t i = 0; i < 3 * store.GetWidth(); ++i) hash = (hash ^ row[i]) * 1099511628211ull;
     }
-    return bytes;
+    return hash;
 }
 
 Measurement Measure(const std::string& file, bool withLiteral, int repeats) {
     Measurement m;
-    Cimg store;
-    LoadBinarised(store, file);
-    const int w = int(store.GetWidth()), h = int(store.GetHeight());
-
-    for (int r = 0; r < 5; ++r) {
-        const auto start = Clock::now();
-        for (int y = 0; y < h; ++y) {
-            std::uint8_t* row = store.Row(y);
-            for (int i = 0; i < 3 * w; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+    {
+        Cimg store;
+        LoadBinarised(store, file);
+        m.width = int(store.GetWidth());
+        m.height = int(store.GetHeight());
+        for (int r = 0; r < 5; ++r) {
+            const auto start = Clock::now();
+            for (int y = 0; y < m.height; ++y) {
+                std::uint8_t* row = store.Row(y);
+                for (int i = 0; i < 3 * m.width; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+            }
+            m.floorMs = std::min(m.floorMs, Milliseconds(Clock::now() - start));
         }
-        m.floorMs = std::min(m.floorMs, Milliseconds(Clock::now() - start));
     }
 
-    std::vector<std::uint8_t> fastResult;
+    std::uint64_t fastResult = 0;
     for (int r = 0; r < repeats; ++r) {
         Cimg fresh;
         LoadBinarised(fresh, file);
         const long before = StatusKiB("VmRSS");
         ResetPeakMemory();
         const auto start = Clock::now();
-        m.passes = Thin(fresh, w, h);
+        m.passes = Thin(fresh, m.width, m.height);
         m.fastMs = std::min(m.fastMs, Milliseconds(Clock::now() - start));
         const long peak = StatusKiB("VmHWM");
-        m.extraBytesPerPixel = std::max(0.0, double(peak - before) * 1024.0 / (double(w) * h));
-        if (r == 0) fastResult = Bytes(fresh);
+        m.extraBytesPerPixel = std::max(0.0, double(peak - before) * 1024.0 / (double(m.width) * m.height));
+        if (r == 0) fastResult = Digest(fresh);
     }
 
     for (int r = 0; r < repeats; ++r) {
         Cimg fresh;
         LoadBinarised(fresh, file);
         const auto start = Clock::now();
-        const int passes = Thin(fresh, w, h, 2);
+        const int passes = Thin(fresh, m.width, m.height, 2);
         m.twoThreadsMs = std::min(m.twoThreadsMs, Milliseconds(Clock::now() - start));
-        m.agrees = m.agrees && passes == m.passes && Bytes(fresh) == fastResult;
+        m.agrees = m.agrees && passes == m.passes && Digest(fresh) == fastResult;
     }
 
     if (withLiteral) {
         Cimg judged;
         LoadBinarised(judged, file);
         const auto start = Clock::now();
-        const int passes = literal::Thinning(judged, w, h).Thin();
+        const int passes = literal::Thinning(judged, m.width, m.height).Thin();
         m.literalMs = Milliseconds(Clock::now() - start);
-        m.agrees = m.agrees && passes == m.passes && Bytes(judged) == fastResult;
+        m.agrees = m.agrees && passes == m.passes && Digest(judged) == fastResult;
     }
     return m;
 }
@@ -152,6 +166,7 @@ int main(int argc, char** argv) {
     struct Picture {
         const char* name;
         std::function<bench::GreyPicture()> make;
+        int repeats = 3;
     };
     const int scale = quick ? 4 : 1;
     const std::vector<Picture> pictures = {
@@ -159,17 +174,26 @@ int main(int argc, char** argv) {
         {"filled shapes", [&] { return bench::FilledShapes(2048 / scale); }},
         {"noise", [&] { return bench::Noise(1024 / scale); }},
     };
+    const int side = 4000 / scale, strip = 200000 / scale;
+    const std::vector<Picture> manyPasses = {
+        {"square, hole", [&] { return bench::BlackWithOneWhitePixel(side / 2, side / 2, side / 4, side / 4); }},
+        {"square, hole", [&] { return bench::BlackWithOneWhitePixel(side, side, side / 2, side / 2); }},
+        {"strip, corner", [&] { return bench::BlackWithOneWhitePixel(strip, 23, 0, 0); }},
+    };
+    const std::vector<std::string> files =
+        quick ? std::vector<std::string>{}
+              : std::vector<std::string>{"cut-short-10027045x23.bmp", "one-white-pixel-18900x18900.bmp"};
 
     const auto folder = std::filesystem::temp_directory_path() / "corvanel-bench";
     std::filesystem::create_directories(folder);
+    const std::string file = (folder / "picture.bmp").string();
     std::printf("%-14s %11s %7s %6s %9s %9s %8s %12s %9s %9s %10s %10s\n", "picture", "size", "black", "passes",
                 "fast ms", "2 thr ms", "1/2 thr", "literal ms", "floor ms", "lit/fast", "fast/floor", "extra B/px");
     bool allAgree = true;
     for (const auto& picture : pictures) {
         const bench::GreyPicture grey = picture.make();
-        const std::string file = (folder / "picture.bmp").string();
         bench::SaveAsBmp(grey, file);
-        const Measurement m = Measure(file, withLiteral, 3);
+        const Measurement m = Measure(file, withLiteral, picture.repeats);
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", grey.width, grey.height);
         std::printf("%-14s %11s %6.1f%% %6d %9.1f %9.1f %8.2f %12.1f %9.2f %9s %10.1f %10.2f%s\n", picture.name,
@@ -179,6 +203,23 @@ int main(int argc, char** argv) {
                     m.fastMs / m.floorMs, m.extraBytesPerPixel, m.agrees ? "" : "  RESULTS DIFFER");
         allAgree = allAgree && m.agrees;
     }
+
+    std::printf("\n%-32s %16s %7s %9s %9s %8s %9s %10s %12s %10s\n", "many passes, time regression", "size", "passes",
+                "fast ms", "2 thr ms", "1/2 thr", "floor ms", "fast/floor", "chosen/floor", "extra B/px");
+    auto report = [&](const std::string& name, const Measurement& m) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%dx%d", m.width, m.height);
+        std::printf("%-32s %16s %7d %9.1f %9.1f %8.2f %9.2f %10.1f %12.1f %10.2f%s\n", name.c_str(), size, m.passes,
+                    m.fastMs, m.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.floorMs, m.fastMs / m.floorMs,
+                    m.ChosenMs() / m.floorMs, m.extraBytesPerPixel, m.agrees ? "" : "  RESULTS DIFFER");
+        std::fflush(stdout);
+        allAgree = allAgree && m.agrees;
+    };
+    for (const auto& picture : manyPasses) {
+        bench::SaveAsBmp(picture.make(), file);
+        report(picture.name, Measure(file, false, picture.repeats));
+    }
+    for (const auto& name : files) report(name, Measure(std::string(CORVANEL_BENCH_DATA) + "/" + name, false, 1));
     std::filesystem::remove_all(folder);
     return allAgree ? 0 : 1;
 }
