@@ -333,8 +333,11 @@ int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress) {
 
 int ThinningThreads(int W, int H) {
     // Measured on two cores: below about 768 x 768 pixels the threads lose
-    // more in keeping out of each other's way than they gain.
+    // more in keeping out of each other's way than they gain. Later passes go
+    // to the threads in blocks, and a picture too low to hold two blocks of
+    // passes running a few rows apart leaves one thread waiting on the other.
     constexpr std::int64_t kSideBySideMinPixels = 768 * 768;
-    const bool bigEnough = std::int64_t{W} * H >= kSideBySideMinPixels;
+    constexpr int kSideBySideMinRows = 256;
+    const bool bigEnough = std::int64_t{W} * H >= kSideBySideMinPixels && H >= kSideBySideMinRows;
     return bigEnough && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }

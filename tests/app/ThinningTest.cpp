@@ -326,22 +326,29 @@ std::vector<std::uint8_t> RandomBgr(const RandomShape& shape, unsigned seed) {
     return bgr;
 }
 
-// The fast engine, on one thread and on two, against the literal one.
-void ExpectFastMatchesLiteral(const RandomShape& shape, unsigned seed) {
-    const auto bgr = RandomBgr(shape, seed);
+// The fast engine, on one thread and on two (`runs` times), against the
+// literal one.
+void ExpectEnginesAgree(const std::string& name, int width, int height, const std::vector<std::uint8_t>& bgr,
+                        int runs = 1) {
     TempDir dir;
     Cimg judged;
-    LoadBgr(judged, dir, shape.width, shape.height, bgr);
-    const int judgedPasses = literal::Thinning(judged, shape.width, shape.height).Thin();
+    LoadBgr(judged, dir, width, height, bgr);
+    const int judgedPasses = literal::Thinning(judged, width, height).Thin();
     const auto expected = RasterBytes(judged);
     for (const int threads : {1, 2}) {
-        Cimg fast;
-        LoadBgr(fast, dir, shape.width, shape.height, bgr);
-        ASSERT_EQ(Thin(fast, shape.width, shape.height, threads), judgedPasses)
-            << shape.width << "x" << shape.height << " seed " << seed << " threads " << threads;
-        ASSERT_EQ(RasterBytes(fast), expected)
-            << shape.width << "x" << shape.height << " seed " << seed << " threads " << threads;
+        for (int run = 0; run < (threads == 1 ? 1 : runs); ++run) {
+            Cimg fast;
+            LoadBgr(fast, dir, width, height, bgr);
+            ASSERT_EQ(Thin(fast, width, height, threads), judgedPasses) << name << ", threads " << threads;
+            ASSERT_EQ(RasterBytes(fast), expected) << name << ", threads " << threads << ", run " << run;
+        }
     }
+}
+
+void ExpectFastMatchesLiteral(const RandomShape& shape, unsigned seed) {
+    ExpectEnginesAgree(std::to_string(shape.width) + "x" + std::to_string(shape.height) + " seed " +
+                           std::to_string(seed),
+                       shape.width, shape.height, RandomBgr(shape, seed));
 }
 
 TEST(ThinningAgainstLiteral, RandomPicturesOfManyShapes) {
@@ -385,19 +392,74 @@ TEST(ThinningAgainstLiteral, TwoThreadsAgreeRunAfterRun) {
                                     RandomShape{300, 260, 0.6, true, true}, RandomShape{62, 1100, 0.4, true, false},
                                     RandomShape{257, 300, 0.9, false, false},
                                     RandomShape{300, 260, 0.02, true, false, 70}}) {
-        const auto bgr = RandomBgr(shape, seed++);
-        TempDir dir;
-        Cimg judged;
-        LoadBgr(judged, dir, shape.width, shape.height, bgr);
-        const int judgedPasses = literal::Thinning(judged, shape.width, shape.height).Thin();
-        const auto expected = RasterBytes(judged);
-        for (int run = 0; run < 10; ++run) {
-            Cimg fast;
-            LoadBgr(fast, dir, shape.width, shape.height, bgr);
-            ASSERT_EQ(Thin(fast, shape.width, shape.height, 2), judgedPasses) << shape.width << "x" << shape.height;
-            ASSERT_EQ(RasterBytes(fast), expected) << shape.width << "x" << shape.height << " run " << run;
-        }
+        const unsigned s = seed++;
+        ExpectEnginesAgree(std::to_string(shape.width) + "x" + std::to_string(shape.height), shape.width,
+                           shape.height, RandomBgr(shape, s), 10);
     }
+}
+
+// Grey values, one a pixel, drawn by a function of (x, y).
+template <typename Draw>
+std::vector<std::uint8_t> Drawn(int width, int height, Draw draw) {
+    std::vector<std::uint8_t> bgr;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t v = draw(x, y);
+            bgr.insert(bgr.end(), {v, v, v});
+        }
+    return bgr;
+}
+
+// A square spiral path of the given value on the other, `gap` pixels between
+// its turns.
+std::vector<std::uint8_t> Spiral(int side, int gap, std::uint8_t path) {
+    const std::uint8_t other = static_cast<std::uint8_t>(255 - path);
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(side) * side, other);
+    int x = 0, y = 0, dx = 1, dy = 0, length = side - 1, turns = 0;
+    while (length > 0) {
+        for (int step = 0; step < length; ++step, x += dx, y += dy) grey[static_cast<std::size_t>(y) * side + x] = path;
+        const int t = dx;
+        dx = -dy;
+        dy = t;
+        if (++turns % 2 == 0 || turns == 1) length -= gap + 1;
+    }
+    return Drawn(side, side, [&](int px, int py) { return grey[static_cast<std::size_t>(py) * side + px]; });
+}
+
+// Pictures that need many passes, each deciding few pixels: a pass goes
+// from one mark of the pass before to the next, over rows and columns it
+// does not look at, and one thread's passes follow the other's.
+TEST(ThinningAgainstLiteral, ManyPassesWithFewPixelsEach) {
+    auto hole = [](int w, int h, int hx, int hy) {
+        return Drawn(w, h, [=](int x, int y) -> std::uint8_t { return x == hx && y == hy ? 255 : 0; });
+    };
+    struct Shape {
+        const char* name;
+        int width;
+        int height;
+        std::vector<std::uint8_t> bgr;
+    };
+    const Shape shapes[] = {
+        {"square with a hole in the middle", 90, 90, hole(90, 90, 45, 45)},
+        {"square with a hole near the edge", 70, 64, hole(70, 64, 3, 60)},
+        {"strip with a hole in a corner", 700, 4, hole(700, 4, 0, 0)},
+        {"strip two threads may share", 400, 12, hole(400, 12, 399, 11)},
+        {"column with a hole at its foot", 5, 400, hole(5, 400, 2, 399)},
+        {"square inside a white frame", 80, 70,
+         Drawn(80, 70, [](int x, int y) -> std::uint8_t { return x == 0 || y == 0 || x == 79 || y == 69 ? 255 : 0; })},
+        {"white spiral in black", 81, 81, Spiral(81, 3, 255)},
+        {"black spiral on white", 96, 96, Spiral(96, 1, 0)},
+        {"rings of marks and greys", 75, 66,
+         Drawn(75, 66, [](int x, int y) -> std::uint8_t {
+             const int d = (x - 37) * (x - 37) + (y - 30) * (y - 30);
+             return d < 30 ? 255 : d % 97 == 0 ? 128 : d % 89 == 0 ? 77 : 0;
+         })},
+    };
+    for (const Shape& shape : shapes) ExpectEnginesAgree(shape.name, shape.width, shape.height, shape.bgr, 3);
+    unsigned seed = 7000;
+    for (const RandomShape blobs : {RandomShape{220, 180, 0.004, true, false, 45}, RandomShape{90, 300, 0.01, true, true, 30},
+                                    RandomShape{400, 40, 0.01, true, false, 25}})
+        ExpectFastMatchesLiteral(blobs, seed++);
 }
 
 }  // namespace
