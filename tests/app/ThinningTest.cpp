@@ -410,18 +410,17 @@ std::vector<std::uint8_t> Drawn(int width, int height, Draw draw) {
     return bgr;
 }
 
-// A square spiral path of the given value on the other, `gap` pixels between
-// its turns.
-std::vector<std::uint8_t> Spiral(int side, int gap, std::uint8_t path) {
-    const std::uint8_t other = static_cast<std::uint8_t>(255 - path);
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(side) * side, other);
-    int x = 0, y = 0, dx = 1, dy = 0, length = side - 1, turns = 0;
-    while (length > 0) {
-        for (int step = 0; step < length; ++step, x += dx, y += dy) grey[static_cast<std::size_t>(y) * side + x] = path;
+// A white square spiral one pixel wide on black, from the top-left corner
+// inwards, its turns `wall` black pixels apart.
+std::vector<std::uint8_t> WhiteSpiral(int side, int wall) {
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(side) * side, 0);
+    int x = 0, y = 0, dx = 1, dy = 0, length = side - 1;
+    for (int turns = 0; length > 0; ++turns) {
+        for (int step = 0; step < length; ++step, x += dx, y += dy) grey[static_cast<std::size_t>(y) * side + x] = 255;
         const int t = dx;
         dx = -dy;
         dy = t;
-        if (++turns % 2 == 0 || turns == 1) length -= gap + 1;
+        if (turns >= 2 && turns % 2 == 0) length -= wall + 1;
     }
     return Drawn(side, side, [&](int px, int py) { return grey[static_cast<std::size_t>(py) * side + px]; });
 }
@@ -447,8 +446,8 @@ TEST(ThinningAgainstLiteral, ManyPassesWithFewPixelsEach) {
         {"column with a hole at its foot", 5, 400, hole(5, 400, 2, 399)},
         {"square inside a white frame", 80, 70,
          Drawn(80, 70, [](int x, int y) -> std::uint8_t { return x == 0 || y == 0 || x == 79 || y == 69 ? 255 : 0; })},
-        {"white spiral in black", 81, 81, Spiral(81, 3, 255)},
-        {"black spiral on white", 96, 96, Spiral(96, 1, 0)},
+        {"white spiral in black, thin walls", 81, 81, WhiteSpiral(81, 3)},
+        {"white spiral in black, thick walls", 120, 120, WhiteSpiral(120, 17)},
         {"rings of marks and greys", 75, 66,
          Drawn(75, 66, [](int x, int y) -> std::uint8_t {
              const int d = (x - 37) * (x - 37) + (y - 30) * (y - 30);
