@@ -283,6 +283,24 @@ def jpeg_seeds():
     return seeds
 
 
+def thin_seeds():
+    """Inputs of thin_fuzzer: width and height bytes, then two bits a pixel
+    (00 black, 01 white). Pictures that need many passes, one of them wide
+    enough for two threads."""
+    def picture(width, height, white):
+        bits = bytearray((width * height + 3) // 4)
+        for x, y in white:
+            pixel = y * width + x
+            bits[pixel // 4] |= 1 << (2 * (pixel % 4))
+        return bytes([width - 1, height - 1]) + bytes(bits)
+    return {
+        "square-hole": picture(40, 40, [(20, 20)]),
+        "strip-corner": picture(90, 12, [(0, 0)]),
+        "frame": picture(64, 30, [(x, 0) for x in range(64)] + [(0, y) for y in range(30)]),
+        "stripes": bytes([70, 50]) + bytes([0x00, 0x00, 0x55, 0x00, 0xFF, 0x00]),
+    }
+
+
 def write(folder, seeds):
     folder.mkdir(parents=True, exist_ok=True)
     for name, data in seeds.items():
@@ -302,6 +320,7 @@ def main():
     write(out / "bmp", bmp_files)
     write(out / "jpeg", jpeg_files)
     write(out / "cimg", {**bmp_files, **jpeg_files})
+    write(out / "thin", thin_seeds())
     print(f"{len(bmp_files)} BMP and {len(jpeg_files)} JPEG seeds in {out}")
     # The PNG, TIFF and Netpbm readers start from the codec fixtures.
     for harness, patterns in (("png", ["*.png"]), ("tiff", ["*.tif"]),

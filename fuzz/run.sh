@@ -12,7 +12,7 @@ seconds="${2:-60}"
 corpus="$build/corpus"
 regressions="$root/tests/data/regressions"
 
-if [ ! -d "$corpus" ] || [ ! -d "$corpus/pnm" ]; then
+if [ ! -d "$corpus" ] || [ ! -d "$corpus/pnm" ] || [ ! -d "$corpus/thin" ]; then
   /usr/bin/python3 "$root/fuzz/make_corpus.py" "$corpus"
 fi
 
@@ -31,7 +31,7 @@ replay() {  # harness, file patterns
   fi
 }
 
-for harness in bmp jpeg cimg png tiff pnm; do
+for harness in bmp jpeg cimg png tiff pnm thin; do
   case "$harness" in
     bmp) replay bmp '*.bmp' ;;
     jpeg) replay jpeg '*.jpg' ;;
