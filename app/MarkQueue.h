@@ -51,13 +51,16 @@ public:
             slots[count & mask] = position;
             count += keep;
         }
+        // Whether n more positions fit.
+        bool Fits(std::size_t n) const { return count + n <= end; }
         Position* slots;
         std::uint64_t mask;
         std::uint64_t count;
+        std::uint64_t end;  // count may not pass this
     };
     Appender Append(std::size_t n) {
         Reserve(n);
-        return {slots_, mask_, count_};
+        return {slots_, mask_, count_, keepSeen_ + capacity_};
     }
     void Commit(const Appender& appender) { count_ = appender.count; }
     void Add(Position position) {

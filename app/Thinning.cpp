@@ -236,6 +236,7 @@ private:
         MarkQueue::Position from = std::max<MarkQueue::Position>(at.from, (done + 1) * s);
         std::uint64_t carried = 0;  // bits of this window's positions from centres taken before
         std::uint64_t marked = 0;
+        MarkQueue::Appender appender = out.Append(64);
         for (std::size_t windows = 0;; ++windows) {
             const MarkQueue::Position first = std::min({up, level, down});
             const MarkQueue::Position base = std::max(first - 1, from);
@@ -259,10 +260,15 @@ private:
             const MarkQueue::Position end = std::min({std::min({up, level, down}) - 1, base + 63, stop});
             for (MarkQueue::Position p; at.whitened < counted && (p = marks.At(at.whitened)) <= end + s; ++at.whitened)
                 plane[p] = Cell::Whitened;
-            marked |= DecideWindow(plane, base, around & ((2ull << (end - base)) - 2), out);
+            if (!appender.Fits(64)) {
+                out.Commit(appender);
+                appender = out.Append(64);
+            }
+            marked |= DecideWindow(plane, base, around & ((2ull << (end - base)) - 2), appender);
             carried = end < base + 63 ? around >> (end - base) : 0;
             from = end;
         }
+        out.Commit(appender);
         at.from = from;
         in.cursors = at;
         in.Release(at.up);
@@ -271,20 +277,17 @@ private:
 
     // Decides the black cells among those whose bits are set, in order:
     // bit i stands for the cell at base - 1 + i. Returns 1 if any goes.
-    std::uint64_t DecideWindow(Cell* plane, MarkQueue::Position base, std::uint64_t next, MarkQueue& out) const {
-        std::uint64_t due = next & StatePlane::BlackBits(plane + base - 1);
-        if (due == 0) return 0;
+    std::uint64_t DecideWindow(Cell* plane, MarkQueue::Position base, std::uint64_t next,
+                               MarkQueue::Appender& appender) const {
         const std::size_t s = plane_.Stride();
         const RemovalTable& removable = removable_;
         std::uint64_t marked = 0;
-        MarkQueue::Appender appender = out.Append(64);
-        for (; due != 0; due &= due - 1) {
+        for (std::uint64_t due = next & StatePlane::BlackBits(plane + base - 1); due != 0; due &= due - 1) {
             const MarkQueue::Position x = base - 1 + static_cast<unsigned>(std::countr_zero(due));
             const std::uint64_t goes = Decide(removable, plane + x, s);
             appender.Put(x, goes);
             marked |= goes;
         }
-        out.Commit(appender);
         return marked;
     }
 
