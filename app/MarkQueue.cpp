@@ -16,7 +16,7 @@ void MarkQueue::Reset() {
     knownCount_ = 0;
     readSlots_ = slots_;
     readMask_ = mask_;
-    cursors = Cursors{};
+    cursors_ = Cursors{};
 }
 
 void MarkQueue::UseRing(std::unique_ptr<Ring> ring) {

@@ -107,7 +107,8 @@ public:
         std::uint64_t down = 0;
         std::uint64_t whitened = 0;
         Position from = 0;
-    } cursors;
+    };
+    Cursors& ReaderCursors() { return cursors_; }
 
 private:
     struct Ring {
@@ -139,4 +140,5 @@ private:
     std::uint64_t knownCount_ = 0;
     const Position* readSlots_ = nullptr;
     std::uint64_t readMask_ = 0;
+    Cursors cursors_;
 };

@@ -227,7 +227,7 @@ private:
         // Every mark of the pass before up to row limit + 1 is counted.
         const std::uint64_t counted = in.Counted();
         const MarkQueue::View marks = in.Read();
-        MarkQueue::Cursors at = in.cursors;  // kept here for the turn: the stores of marks may not touch it
+        MarkQueue::Cursors at = in.ReaderCursors();  // kept here for the turn: the stores of marks may not touch it
         const auto centre = [&](std::uint64_t k, std::size_t shift) {
             return k < counted ? marks.At(k) + shift : kNone;
         };
@@ -270,7 +270,7 @@ private:
         }
         out.Commit(appender);
         at.from = from;
-        in.cursors = at;
+        in.ReaderCursors() = at;
         in.Release(at.up);
         return {done, marked != 0};
     }
