@@ -141,8 +141,8 @@ private:
 
     Advanced MakeRows(std::size_t done, std::size_t limit) {
         const std::size_t last = std::min(limit, done + rowsPerTurn_);
-        for (std::size_t r = done + 1; r <= last; ++r) ConvertRow(r);
-        return {last, true};
+        while (done < last && !chain_->StopAsked()) ConvertRow(++done);
+        return {done, true};
     }
 
     void ConvertRow(std::size_t r) {
