@@ -38,7 +38,7 @@ protected:
 // - Pass p does step q only once pass p - 1 has done step q + kLag (or is
 //   finished). From then on pass p - 1 reads and writes only rows below
 //   q + kLag and pass p + 1 only rows above q - kLag, so a step of pass p
-//   may read rows q - 1 .. q + 1 (and the frame bytes a row further) and
+//   may read rows q - 1 .. q + 1 (and the first bytes of row q + 2) and
 //   write rows q and q + 1 while the other passes run on another thread.
 // - The engine may end a turn of a followed pass without advancing it,
 //   to let the next pass catch up; that one may always go on up to kLag

@@ -27,27 +27,30 @@
 // pass never makes a pixel removable (the edge, end-point and connectivity
 // tests see no difference, and the other two can only fail where they
 // held), so a pixel found to stay is not decided again until a neighbour
-// turns white. A pass's work is thus the marks of the pass before and the
-// pixels around them, whatever the size of the picture: it goes from one
-// row with marks to the next without looking at the rows between.
+// turns white. A later pass's work is thus the marks of the pass before and
+// the pixels around them, whatever the size of the picture: it goes from
+// one mark to the next without looking at the rows or columns between, and
+// each pixel it removes was decided a bounded number of times.
 //
-// What a pass reads, and when marks are whitened. Deciding row q reads rows
-// q - 1 .. q + 1: row q - 1 with this pass's marks, row q with its marks up
-// to the pixel, rows q + 1 and below as the pass before left them. The marks
-// the pass before made in row q + 1 are whitened by this pass just before it
-// decides row q: the pass before has then decided row q + 2, the last row
-// that reads them. So each pass follows the one before a few rows behind
-// (PassChain::kLag), and the result is the one of whole passes in turn.
+// What a pass reads, and when marks are whitened. Deciding a pixel of row q
+// reads rows q - 1 .. q + 1: row q - 1 with this pass's marks, row q with
+// its marks up to the pixel, row q + 1 as the pass before left it. The marks
+// the pass before made are whitened by this pass, each before this pass
+// decides a pixel next to it and only once the pass before has decided the
+// row below the mark, the last that reads it: a pass may decide row q once
+// the pass before has decided row q + 2 (PassChain::kLag). So each pass
+// follows the one before a few rows behind, and the result is the one of
+// whole passes in turn. The pixels and marks a pass wrote reach the next
+// pass, on either thread, with the steps it publishes (PassChain).
 //
 // The picture is left alone until the chain ends: the plane remembers which
 // pixels were whitened, and one sweep writes them back in raster order.
 
 namespace {
 
-
 // About this many pixels of rows per turn of the first two passes, and
-// marks per turn of a later pass: enough to make a turn worth its
-// bookkeeping, few enough that the rows stay in the cache.
+// windows of a later pass: enough to make a turn worth its bookkeeping, few
+// enough that the rows stay in the cache.
 constexpr std::size_t kPixelsPerTurn = 32 * 4096;
 constexpr std::size_t kMaxRowsPerTurn = 32;
 constexpr std::size_t kWindowsPerTurn = 512;
