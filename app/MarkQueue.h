@@ -99,12 +99,12 @@ public:
     void Release(std::uint64_t k) { released_.store(k, std::memory_order_release); }
 
     // Where the reader is, kept here between its turns: the next mark to
-    // take as a centre a row up, in the row and a row down, the next to
-    // whiten, and the next position to decide.
+    // take as a mark of the row above the one decided, of that row and of
+    // the row below, the next to whiten, and the next position to decide.
     struct Cursors {
-        std::uint64_t up = 0;
+        std::uint64_t above = 0;
         std::uint64_t level = 0;
-        std::uint64_t down = 0;
+        std::uint64_t below = 0;
         std::uint64_t whitened = 0;
         Position from = 0;
     };

@@ -213,9 +213,11 @@ private:
 
     // Decides, in raster order, the black pixels next to a mark of the pass
     // before, going from one to the next without looking at the pixels
-    // between. A pixel next to a mark m is next to the centre m - s, m or
-    // m + s (s the stride: the marks a row up, in the row, a row down),
-    // so three cursors walk the marks as three sorted runs of centres.
+    // between. A pixel next to a mark m is next to the centre m + s, m or
+    // m - s (s the stride: the mark seen from the row below it, its own row
+    // or the row above), so three cursors walk the marks as three sorted
+    // runs of centres: the marks of the row above, of the row, of the row
+    // below.
     // Centres are taken in windows of 64 positions, as bits: bit i of a
     // window at `base` stands for position base - 1 + i, and a centre at y
     // sets the three bits of y - 1 .. y + 1 (never past the frame, so a
@@ -234,14 +236,17 @@ private:
         const auto centre = [&](std::uint64_t k, std::size_t shift) {
             return k < counted ? marks.At(k) + shift : kNone;
         };
-        MarkQueue::Position up = centre(at.up, s), level = centre(at.level, 0), down = centre(at.down, -s);
+        MarkQueue::Position above = centre(at.above, s), level = centre(at.level, 0), below = centre(at.below, -s);
         const MarkQueue::Position stop = (limit + 1) * s;  // decides only positions below
         MarkQueue::Position from = std::max<MarkQueue::Position>(at.from, (done + 1) * s);
+        // Centres before `from` are the marks of row 1 seen from the row
+        // above, the frame: nothing to decide there.
+        while (below < from) below = centre(++at.below, -s);
         std::uint64_t carried = 0;  // bits of this window's positions from centres taken before
         std::uint64_t marked = 0;
         MarkQueue::Appender appender = out.Append(64);
         for (std::size_t windows = 0;; ++windows) {
-            const MarkQueue::Position first = std::min({up, level, down});
+            const MarkQueue::Position first = std::min({above, level, below});
             const MarkQueue::Position base = std::max(first - 1, from);
             if (first == kNone || base >= stop) {
                 done = limit;
@@ -256,11 +261,11 @@ private:
             // would be lost.
             const MarkQueue::Position last = std::min(base + 61, stop - 1);
             std::uint64_t around = carried;
-            for (; up <= last; up = centre(++at.up, s)) around |= 7ull << (up - base);
+            for (; above <= last; above = centre(++at.above, s)) around |= 7ull << (above - base);
             for (; level <= last; level = centre(++at.level, 0)) around |= 7ull << (level - base);
-            for (; down <= last; down = centre(++at.down, -s)) around |= 7ull << (down - base);
+            for (; below <= last; below = centre(++at.below, -s)) around |= 7ull << (below - base);
             // Positions from base to end - 1 have all their centres taken.
-            const MarkQueue::Position end = std::min({std::min({up, level, down}) - 1, base + 63, stop});
+            const MarkQueue::Position end = std::min({std::min({above, level, below}) - 1, base + 63, stop});
             for (MarkQueue::Position p; at.whitened < counted && (p = marks.At(at.whitened)) <= end + s; ++at.whitened)
                 plane[p] = Cell::Whitened;
             if (!appender.Fits(64)) {
@@ -274,7 +279,7 @@ private:
         out.Commit(appender);
         at.from = from;
         in.ReaderCursors() = at;
-        in.Release(at.up);
+        in.Release(at.above);
         return {done, marked != 0};
     }
 
