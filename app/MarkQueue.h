@@ -53,6 +53,8 @@ public:
         }
         // Whether n more positions fit.
         bool Fits(std::size_t n) const { return count + n <= end; }
+        // A position kept, read back by the writer.
+        Position At(std::uint64_t k) const { return slots[k & mask]; }
         Position* slots;
         std::uint64_t mask;
         std::uint64_t count;
@@ -63,6 +65,9 @@ public:
         return {slots_, mask_, count_, keepSeen_ + capacity_};
     }
     void Commit(const Appender& appender) { count_ = appender.count; }
+    // The writer's own positions from this one on are still to whiten (the
+    // marking pass whitens its marks once it no longer reads them).
+    std::uint64_t ownWhitened = 0;
     void Add(Position position) {
         Appender appender = Append(1);
         appender.Put(position, 1);
@@ -100,12 +105,11 @@ public:
 
     // Where the reader is, kept here between its turns: the next mark to
     // take as a mark of the row above the one decided, of that row and of
-    // the row below, the next to whiten, and the next position to decide.
+    // the row below, and the next position to decide.
     struct Cursors {
         std::uint64_t above = 0;
         std::uint64_t level = 0;
         std::uint64_t below = 0;
-        std::uint64_t whitened = 0;
         Position from = 0;
     };
     Cursors& ReaderCursors() { return cursors_; }

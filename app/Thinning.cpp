@@ -34,14 +34,15 @@
 //
 // What a pass reads, and when marks are whitened. Deciding a pixel of row q
 // reads rows q - 1 .. q + 1: row q - 1 with this pass's marks, row q with
-// its marks up to the pixel, row q + 1 as the pass before left it. The marks
-// the pass before made are whitened by this pass, each before this pass
-// decides a pixel next to it and only once the pass before has decided the
-// row below the mark, the last that reads it: a pass may decide row q once
-// the pass before has decided row q + 2 (PassChain::kLag). So each pass
-// follows the one before a few rows behind, and the result is the one of
-// whole passes in turn. The pixels and marks a pass wrote reach the next
-// pass, on either thread, with the steps it publishes (PassChain).
+// its marks up to the pixel, row q + 1 as the pass before left it. A pass
+// whitens its own marks once it has gone past the last pixel that reads
+// them, a row and a pixel later, while those rows are still in the cache;
+// so when it has decided row q + 2, its marks up to row q + 1 are white. A
+// pass may decide row q once the pass before has decided row q + 2
+// (PassChain::kLag): each pass follows the one before a few rows behind,
+// and the result is the one of whole passes in turn. The pixels and marks a
+// pass wrote reach the next pass, on either thread, with the steps it
+// publishes (PassChain).
 //
 // The picture is left alone until the chain ends: the plane remembers which
 // pixels were whitened, and one sweep writes them back in raster order.
@@ -165,9 +166,23 @@ private:
 
     Advanced FirstPass(MarkQueue& out, std::size_t done, std::size_t limit) {
         bool marked = false;
+        const std::size_t s = plane_.Stride();
         const std::size_t last = std::min(limit, done + rowsPerTurn_);
-        while (done < last && !chain_->StopAsked()) marked |= MarkFirstPassRow(++done, out);
+        while (done < last && !chain_->StopAsked()) {
+            marked |= MarkFirstPassRow(++done, out);
+            // Row done - 1 is read no more.
+            WhitenOwnMarks(out, out.Append(0), done == Rows() ? ~MarkQueue::Position{0} : done * s);
+        }
         return {done, marked};
+    }
+
+    // Whitens the pass's own marks before `end`: the pass reads them no more,
+    // and the next pass must see them white.
+    void WhitenOwnMarks(MarkQueue& out, const MarkQueue::Appender& marks, MarkQueue::Position end) {
+        Cell* const plane = plane_.Row(0);
+        MarkQueue::Position p;
+        for (std::uint64_t& k = out.ownWhitened; k < marks.count && (p = marks.At(k)) < end; ++k)
+            plane[p] = Cell::Whitened;
     }
 
     // Decides the black pixels of the row that have a white edge neighbour,
@@ -223,8 +238,7 @@ private:
     // sets the three bits of y - 1 .. y + 1 (never past the frame, so a
     // centre only reaches its own row). A window decides its positions from
     // base up to the first that a centre not yet taken may still reach, and
-    // hands the bits of the positions after it to the next window. Before
-    // it decides, the marks up to a row past its end are whitened.
+    // hands the bits of the positions after it to the next window.
     Advanced LaterPass(MarkQueue& in, MarkQueue& out, std::size_t done, std::size_t limit) {
         constexpr MarkQueue::Position kNone = ~MarkQueue::Position{0};
         const std::size_t s = plane_.Stride();
@@ -266,8 +280,8 @@ private:
             for (; below <= last; below = centre(++at.below, -s)) around |= 7ull << (below - base);
             // Positions from base to end - 1 have all their centres taken.
             const MarkQueue::Position end = std::min({std::min({above, level, below}) - 1, base + 63, stop});
-            for (MarkQueue::Position p; at.whitened < counted && (p = marks.At(at.whitened)) <= end + s; ++at.whitened)
-                plane[p] = Cell::Whitened;
+            // This pass reads its own marks before base - s - 1 no more.
+            WhitenOwnMarks(out, appender, base - s - 1);
             if (!appender.Fits(64)) {
                 out.Commit(appender);
                 appender = out.Append(64);
@@ -276,6 +290,7 @@ private:
             carried = end < base + 63 ? around >> (end - base) : 0;
             from = end;
         }
+        WhitenOwnMarks(out, appender, done == Rows() ? ~MarkQueue::Position{0} : (done + 1) * s - s - 1);
         out.Commit(appender);
         at.from = from;
         in.ReaderCursors() = at;
@@ -301,8 +316,7 @@ private:
 
     // ---- The write-back
 
-    // Whitens in the picture what was whitened in the plane; the marks left
-    // are those of a first pass that was the last, taken from the picture.
+    // Whitens in the picture what was whitened in the plane.
     void WriteBackRows(std::size_t first, std::size_t last) {
         const std::size_t width = Width();
         for (std::size_t r = first; r <= last; ++r) {
@@ -310,7 +324,7 @@ private:
             std::uint8_t* pixels = nullptr;
             for (std::size_t x = 0; x < width; x += 8) {
                 const std::uint64_t eight = StatePlane::Load8(cells + x);
-                std::uint64_t gone = (eight >> 2 | StatePlane::Marked(eight)) & StatePlane::kLowBits;
+                std::uint64_t gone = eight >> 2 & StatePlane::kLowBits;  // bit 2: whitened
                 if (width - x < 8) gone &= (1ull << (8 * (width - x))) - 1;
                 if (gone == 0) continue;
                 if (!pixels) pixels = store_.Row(static_cast<int>(r) - 1);

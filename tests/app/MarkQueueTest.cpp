@@ -71,11 +71,11 @@ TEST(MarkQueue, ResetEmptiesTheQueueForTheNextPass) {
     queue.Publish();
     ASSERT_EQ(queue.Counted(), 50000u);
     queue.Release(10);
-    queue.ReaderCursors().whitened = 20;
+    queue.ReaderCursors().from = 20;
     queue.Reset();
     EXPECT_EQ(queue.Counted(), 0u);
     EXPECT_EQ(queue.Unread(), 0u);
-    EXPECT_EQ(queue.ReaderCursors().whitened, 0u);
+    EXPECT_EQ(queue.ReaderCursors().from, 0u);
     queue.Add(77);
     queue.Publish();
     EXPECT_EQ(ReadAll(queue), std::vector<Position>{77});
