@@ -10,7 +10,7 @@ void MarkQueue::Reset() {
     rings_.clear();
     if (kept->mask + 1 > kKeptRing) kept = std::make_unique<Ring>(kFirstRing);
     UseRing(std::move(kept));
-    count_ = keepSeen_ = ownWhitened = 0;
+    count_ = keepSeen_ = ownWhitened_ = 0;
     published_.store(0, std::memory_order_relaxed);
     released_.store(0, std::memory_order_relaxed);
     knownCount_ = 0;

@@ -38,12 +38,8 @@ public:
 
     // ---- The writer
 
-    // Room for n more positions.
-    void Reserve(std::size_t n) {
-        if (count_ + n - keepSeen_ > capacity_) MakeRoom(n);
-    }
-    // Adds positions without going through the queue each time; up to the
-    // number reserved, then Commit.
+    // Adds positions without going through the queue each time: up to the
+    // number Append made room for, then Commit.
     struct Appender {
         // Writes a position after the others and keeps it if `keep` is 1
         // (not if 0), so that a caller deciding in a loop need not branch.
@@ -61,18 +57,13 @@ public:
         std::uint64_t end;  // count may not pass this
     };
     Appender Append(std::size_t n) {
-        Reserve(n);
+        if (count_ + n - keepSeen_ > capacity_) MakeRoom(n);
         return {slots_, mask_, count_, keepSeen_ + capacity_};
     }
     void Commit(const Appender& appender) { count_ = appender.count; }
     // The writer's own positions from this one on are still to whiten (the
     // marking pass whitens its marks once it no longer reads them).
-    std::uint64_t ownWhitened = 0;
-    void Add(Position position) {
-        Appender appender = Append(1);
-        appender.Put(position, 1);
-        Commit(appender);
-    }
+    std::uint64_t& OwnWhitened() { return ownWhitened_; }
     // Lets the reader read every position added so far.
     void Publish() { published_.store(count_, std::memory_order_release); }
     // Positions added that the reader still needs, as far as it has said.
@@ -91,9 +82,7 @@ public:
         }
         return count;
     }
-    Position At(std::uint64_t k) const { return readSlots_[k & readMask_]; }
-    // The positions counted, to read without going through the queue each
-    // time; good until the next Counted.
+    // The positions counted, to read; good until the next Counted.
     struct View {
         Position At(std::uint64_t k) const { return slots[k & mask]; }
         const Position* slots;
@@ -135,6 +124,7 @@ private:
     std::uint64_t capacity_ = 0;
     std::uint64_t count_ = 0;
     std::uint64_t keepSeen_ = 0;  // the reader's release, as last seen
+    std::uint64_t ownWhitened_ = 0;
 
     alignas(64) std::atomic<std::uint64_t> published_{0};
     std::atomic<const Ring*> ring_{nullptr};

@@ -181,7 +181,7 @@ private:
     void WhitenOwnMarks(MarkQueue& out, const MarkQueue::Appender& marks, MarkQueue::Position end) {
         Cell* const plane = plane_.Row(0);
         MarkQueue::Position p;
-        for (std::uint64_t& k = out.ownWhitened; k < marks.count && (p = marks.At(k)) < end; ++k)
+        for (std::uint64_t& k = out.OwnWhitened(); k < marks.count && (p = marks.At(k)) < end; ++k)
             plane[p] = Cell::Whitened;
     }
 

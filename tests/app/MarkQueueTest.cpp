@@ -10,17 +10,23 @@ namespace {
 
 using Position = MarkQueue::Position;
 
+void Add(MarkQueue& queue, Position position) {
+    MarkQueue::Appender appender = queue.Append(1);
+    appender.Put(position, 1);
+    queue.Commit(appender);
+}
+
 std::vector<Position> ReadAll(MarkQueue& queue) {
     std::vector<Position> positions;
     const std::uint64_t counted = queue.Counted();
-    for (std::uint64_t k = 0; k < counted; ++k) positions.push_back(queue.At(k));
+    for (std::uint64_t k = 0; k < counted; ++k) positions.push_back(queue.Read().At(k));
     return positions;
 }
 
 TEST(MarkQueue, TheReaderSeesWhatIsKeptOnceItIsPublished) {
     MarkQueue queue;
     EXPECT_EQ(queue.Counted(), 0u);
-    queue.Add(5);
+    Add(queue, 5);
     MarkQueue::Appender appender = queue.Append(3);
     appender.Put(9, 0);  // decided to stay: not kept
     appender.Put(11, 1);
@@ -29,7 +35,7 @@ TEST(MarkQueue, TheReaderSeesWhatIsKeptOnceItIsPublished) {
     EXPECT_EQ(queue.Counted(), 0u) << "nothing is seen before it is published";
     queue.Publish();
     EXPECT_EQ(ReadAll(queue), (std::vector<Position>{5, 11}));
-    queue.Add(40);
+    Add(queue, 40);
     EXPECT_EQ(queue.Counted(), 2u);
     queue.Publish();
     EXPECT_EQ(ReadAll(queue), (std::vector<Position>{5, 11, 40}));
@@ -44,12 +50,12 @@ TEST(MarkQueue, PositionsSurviveGrowingAndReuseOfTheRing) {
         std::uint64_t read = 0, needed = 0;
         bool allRight = true;
         for (Position p = 0; p < 100000; ++p) {
-            queue.Add(3 * p + 1);
+            Add(queue, 3 * p + 1);
             if (p % 17 != 0) continue;
             queue.Publish();
             const std::uint64_t counted = queue.Counted();
             // Reads what is new, and reads again what it has not released.
-            for (std::uint64_t k = lag == 0 ? read : needed; k < counted; ++k) allRight &= queue.At(k) == 3 * k + 1;
+            for (std::uint64_t k = lag == 0 ? read : needed; k < counted; ++k) allRight &= queue.Read().At(k) == 3 * k + 1;
             read = counted;
             if (lag != 0 && read > lag) {
                 needed = read - lag;
@@ -57,7 +63,7 @@ TEST(MarkQueue, PositionsSurviveGrowingAndReuseOfTheRing) {
             }
         }
         queue.Publish();
-        for (std::uint64_t k = needed; k < queue.Counted(); ++k) allRight &= queue.At(k) == 3 * k + 1;
+        for (std::uint64_t k = needed; k < queue.Counted(); ++k) allRight &= queue.Read().At(k) == 3 * k + 1;
         EXPECT_TRUE(allRight) << "lag " << lag;
         EXPECT_EQ(queue.Unread(), 100000u - needed) << "lag " << lag;
     }
@@ -67,7 +73,7 @@ TEST(MarkQueue, PositionsSurviveGrowingAndReuseOfTheRing) {
 // before left in it, read or not, however big its ring grew.
 TEST(MarkQueue, ResetEmptiesTheQueueForTheNextPass) {
     MarkQueue queue;
-    for (Position p = 0; p < 50000; ++p) queue.Add(p);
+    for (Position p = 0; p < 50000; ++p) Add(queue, p);
     queue.Publish();
     ASSERT_EQ(queue.Counted(), 50000u);
     queue.Release(10);
@@ -76,7 +82,7 @@ TEST(MarkQueue, ResetEmptiesTheQueueForTheNextPass) {
     EXPECT_EQ(queue.Counted(), 0u);
     EXPECT_EQ(queue.Unread(), 0u);
     EXPECT_EQ(queue.ReaderCursors().from, 0u);
-    queue.Add(77);
+    Add(queue, 77);
     queue.Publish();
     EXPECT_EQ(ReadAll(queue), std::vector<Position>{77});
 }
