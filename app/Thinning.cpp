@@ -55,6 +55,8 @@ namespace {
 constexpr std::size_t kPixelsPerTurn = 32 * 4096;
 constexpr std::size_t kMaxRowsPerTurn = 32;
 constexpr std::size_t kWindowsPerTurn = 512;
+// A later pass whitens its marks by this many at least.
+constexpr std::uint64_t kMarksToWhiten = 32;
 // A pass whose marks wait unread beyond this many (8 bytes each), or four
 // rows of marks if more, lets the next pass catch up: this bounds the memory
 // the marks take beside the plane.
@@ -242,6 +244,7 @@ private:
     Advanced LaterPass(MarkQueue& in, MarkQueue& out, std::size_t done, std::size_t limit) {
         constexpr MarkQueue::Position kNone = ~MarkQueue::Position{0};
         const std::size_t s = plane_.Stride();
+        const RemovalTable& removable = removable_;
         Cell* const plane = plane_.Row(0);
         // Every mark of the pass before up to row limit + 1 is counted.
         const std::uint64_t counted = in.Counted();
@@ -260,9 +263,9 @@ private:
         std::uint64_t marked = 0;
         MarkQueue::Appender appender = out.Append(64);
         for (std::size_t windows = 0;; ++windows) {
-            const MarkQueue::Position first = std::min({above, level, below});
-            const MarkQueue::Position base = std::max(first - 1, from);
-            if (first == kNone || base >= stop) {
+            // The next window, and whether it is still this turn's.
+            const MarkQueue::Position base = std::max(std::min({above, level, below}) - 1, from);
+            if (base >= stop) {
                 done = limit;
                 break;
             }
@@ -280,38 +283,28 @@ private:
             for (; below <= last; below = centre(++at.below, -s)) around |= 7ull << (below - base);
             // Positions from base to end - 1 have all their centres taken.
             const MarkQueue::Position end = std::min({std::min({above, level, below}) - 1, base + 63, stop});
-            // This pass reads its own marks before base - s - 1 no more.
-            WhitenOwnMarks(out, appender, base - s - 1);
             if (!appender.Fits(64)) {
                 out.Commit(appender);
                 appender = out.Append(64);
             }
-            marked |= DecideWindow(plane, base, around & ((2ull << (end - base)) - 2), appender);
+            std::uint64_t due = around & ((2ull << (end - base)) - 2) & StatePlane::BlackBits(plane + base - 1);
+            for (; due != 0; due &= due - 1) {
+                const MarkQueue::Position x = base - 1 + static_cast<unsigned>(std::countr_zero(due));
+                const std::uint64_t goes = Decide(removable, plane + x, s);
+                appender.Put(x, goes);
+                marked |= goes;
+            }
             carried = end < base + 63 ? around >> (end - base) : 0;
             from = end;
+            // Now and then, the marks this pass reads no more.
+            if (appender.count - out.OwnWhitened() >= kMarksToWhiten) WhitenOwnMarks(out, appender, base - s - 1);
         }
-        WhitenOwnMarks(out, appender, done == Rows() ? ~MarkQueue::Position{0} : (done + 1) * s - s - 1);
+        WhitenOwnMarks(out, appender, done == Rows() ? kNone : done * s - 1);
         out.Commit(appender);
         at.from = from;
         in.ReaderCursors() = at;
         in.Release(at.above);
         return {done, marked != 0};
-    }
-
-    // Decides the black cells among those whose bits are set, in order:
-    // bit i stands for the cell at base - 1 + i. Returns 1 if any goes.
-    std::uint64_t DecideWindow(Cell* plane, MarkQueue::Position base, std::uint64_t next,
-                               MarkQueue::Appender& appender) const {
-        const std::size_t s = plane_.Stride();
-        const RemovalTable& removable = removable_;
-        std::uint64_t marked = 0;
-        for (std::uint64_t due = next & StatePlane::BlackBits(plane + base - 1); due != 0; due &= due - 1) {
-            const MarkQueue::Position x = base - 1 + static_cast<unsigned>(std::countr_zero(due));
-            const std::uint64_t goes = Decide(removable, plane + x, s);
-            appender.Put(x, goes);
-            marked |= goes;
-        }
-        return marked;
     }
 
     // ---- The write-back
