@@ -85,9 +85,9 @@ bool PassChain::AdvanceHeld(Slot& slot, int pass, std::size_t limit) {
     const std::size_t done = slot.done.load(std::memory_order_relaxed);
     const bool followed = pass < Newest() && SlotFor(pass + 1).pass.load(std::memory_order_acquire) == pass + 1;
     const PassWork::Advanced advanced = work_.Continue(pass, SlotOf(pass), done, limit, followed);
-    if (advanced.done == done) return false;
     if ((advanced.marked || pass == 0) && !slot.marked.load(std::memory_order_relaxed))
         slot.marked.store(true, std::memory_order_release);
+    if (advanced.done == done) return false;
     slot.done.store(advanced.done, std::memory_order_release);
     if (pass > 0 && (pass == 1 || SlotFor(pass - 1).finished.load(std::memory_order_acquire)))
         Report(pass, advanced.done);

@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "app/MarkQueue.h"
@@ -23,7 +23,7 @@
 // changed the answer since they were last decided: the first pass every
 // black pixel with a white edge neighbour (no other is a border pixel);
 // each later pass the black neighbours of the marks the pass before it
-// made, which it whitens. A neighbour turning from black to marked within a
+// made, now white. A neighbour turning from black to marked within a
 // pass never makes a pixel removable (the edge, end-point and connectivity
 // tests see no difference, and the other two can only fail where they
 // held), so a pixel found to stay is not decided again until a neighbour
@@ -269,7 +269,8 @@ private:
                 done = limit;
                 break;
             }
-            if (carried == 0 && (windows >= kWindowsPerTurn || chain_->StopAsked())) {
+            // A turn ends between rows, once it has finished one.
+            if (carried == 0 && ((windows >= kWindowsPerTurn && base / s - 1 > done) || chain_->StopAsked())) {
                 done = base / s - 1;  // every row before the window's is decided
                 break;
             }
