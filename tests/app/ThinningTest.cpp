@@ -375,10 +375,13 @@ TEST(ThinningAgainstLiteral, ThinPicturesOfOneRowOrColumn) {
     }
 }
 
+// The last is wide enough for a later pass to need several turns for one
+// row.
 TEST(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
     unsigned seed = 1000;
     for (const RandomShape shape : {RandomShape{300, 200, 0.6, true, false}, RandomShape{127, 255, 0.3, true, true},
-                                    RandomShape{256, 64, 0.5, false, false}, RandomShape{63, 129, 0.95, false, true}})
+                                    RandomShape{256, 64, 0.5, false, false}, RandomShape{63, 129, 0.95, false, true},
+                                    RandomShape{40000, 12, 0.5, false, true}})
         ExpectFastMatchesLiteral(shape, seed++);
 }
 
