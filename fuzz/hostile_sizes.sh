@@ -56,3 +56,8 @@ done
 measure "honest-16000.bmp, load and save" --no-thin honest-16000.bmp out.bmp
 measure "honest-16000.bmp, load, thin, save" honest-16000.bmp out.bmp
 measure "honest-16000.jpg, load, thin, save" honest-16000.jpg out.bmp
+# Small 1-bit files that load as big, nearly black pictures needing millions
+# of passes (bench/data, from bench/make_hostile_pictures.py).
+for file in "$root"/bench/data/*.bmp; do
+  measure "$(basename "$file") ($(stat -c %s "$file") bytes), thin" "$file" out.bmp
+done
