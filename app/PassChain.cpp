@@ -21,9 +21,7 @@ bool PassChain::Ended() const {
     return last != 0 && Oldest() > last;
 }
 
-bool PassChain::TakesPass(int thread, int pass) {
-    return thread < 0 || pass < kSharedPasses || (pass - kSharedPasses) / kPassesPerBlock % 2 == thread;
-}
+bool PassChain::TakesPass(int thread, int pass) { return thread != 1 || pass < kSharedPasses; }
 
 bool PassChain::Running(const Slot& slot, int pass) {
     return slot.pass.load(std::memory_order_acquire) == pass && !slot.finished.load(std::memory_order_acquire);
@@ -46,7 +44,7 @@ std::size_t PassChain::Limit(int pass) {
 void PassChain::Run(int thread) {
     int idleRounds = 0;
     bool progressed = false;
-    for (int pass = Oldest(); !Ended() && !StopAsked(); ++pass) {
+    for (int pass = Oldest(); !Ended() && !StopAsked() && TakesPass(thread, Oldest()); ++pass) {
         if (pass <= Newest()) {
             if (TakesPass(thread, pass)) progressed |= TryAdvance(pass);
             continue;
@@ -82,7 +80,9 @@ bool PassChain::TryAdvance(int pass) {
 // the slot, and on the other thread every publication is a cache line
 // moving between the cores.
 bool PassChain::AdvanceHeld(Slot& slot, int pass, std::size_t limit) {
+    // Another thread may have taken the pass on since the limit was read.
     const std::size_t done = slot.done.load(std::memory_order_relaxed);
+    if (limit <= done) return false;
     const bool followed = pass < Newest() && SlotFor(pass + 1).pass.load(std::memory_order_acquire) == pass + 1;
     const PassWork::Advanced advanced = work_.Continue(pass, SlotOf(pass), done, limit, followed);
     if ((advanced.marked || pass == 0) && !slot.marked.load(std::memory_order_relaxed))

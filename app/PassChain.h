@@ -52,24 +52,28 @@ protected:
 //   the steps of the one before with acquire sees all it wrote in them.
 // - A slot is reused for pass p only when pass p - kSlots + 1, the last to
 //   read what the slot's old pass left, is finished.
-// - With two threads, either takes any of the first passes that is free,
-//   a few rows at a time, so the threads share the heavy early passes.
-//   Later passes come in blocks, each block held by one thread: a pass
-//   reads the rows the pass before it has just written, and when that pass
-//   ran on the other core every row it touched would move between caches.
+// - With two threads, either takes any of the first kSharedPasses passes
+//   that is free, a few rows at a time, so the threads share the heavy
+//   early passes: making the rows, the first pass, which looks at every
+//   pixel, and the next ones, which often still whiten much. The later,
+//   lighter passes stay on thread 0, and thread 1 leaves once the shared
+//   passes are finished: a pass reads the rows the pass before it has just
+//   written, and handing passes between the cores would move those rows
+//   between caches and keep one thread waiting on the other, which costs
+//   more than a light pass gains.
 class PassChain {
 public:
     static constexpr int kPassesInFlight = 512;
     static constexpr std::size_t kSlots = kPassesInFlight + 2;
     static constexpr std::size_t kLag = 2;
     static constexpr int kSharedPasses = 8;
-    static constexpr int kPassesPerBlock = 16;
 
     PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress);
 
     // Advances whatever pass is free and may go on until the chain ends, a
-    // stop is asked or Abort is called. Thread -1 works alone; threads 0 and
-    // 1 work side by side.
+    // stop is asked or Abort is called (thread 1: until the passes it may
+    // take are finished). Thread -1 works alone; threads 0 and 1 work side
+    // by side.
     void Run(int thread);
     // Makes every Run return soon, after an error on one thread.
     void Abort() { aborted_.store(true, std::memory_order_relaxed); }

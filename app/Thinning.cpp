@@ -352,9 +352,9 @@ int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress) {
 
 int ThinningThreads(int W, int H) {
     // Measured on two cores: below about 768 x 768 pixels the threads lose
-    // more in keeping out of each other's way than they gain. Later passes go
-    // to the threads in blocks, and a picture too low to hold two blocks of
-    // passes running a few rows apart leaves one thread waiting on the other.
+    // more in keeping out of each other's way than they gain, and so they do
+    // on pictures under 256 rows, where the early passes they share run too
+    // few rows apart for both to work (a strip 23 rows high loses a quarter).
     constexpr std::int64_t kSideBySideMinPixels = 768 * 768;
     constexpr int kSideBySideMinRows = 256;
     const bool bigEnough = std::int64_t{W} * H >= kSideBySideMinPixels && H >= kSideBySideMinRows;
