@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <bit>
 
-MarkQueue::MarkQueue() { UseRing(std::make_unique<Ring>(kFirstRing)); }
-
+// A queue takes a ring when a pass first uses it: a small picture needs few
+// passes, and a call on it should not pay for the rest.
 void MarkQueue::Reset() {
-    std::unique_ptr<Ring> kept = std::move(rings_.back());
+    std::unique_ptr<Ring> kept = rings_.empty() ? nullptr : std::move(rings_.back());
     rings_.clear();
-    if (kept->mask + 1 > kKeptRing) kept = std::make_unique<Ring>(kFirstRing);
+    if (!kept || kept->mask + 1 > kKeptRing) kept = std::make_unique<Ring>(kFirstRing);
     UseRing(std::move(kept));
     count_ = keepSeen_ = ownWhitened_ = 0;
     published_.store(0, std::memory_order_relaxed);
@@ -33,7 +33,9 @@ void MarkQueue::MakeRoom(std::size_t n) {
     keepSeen_ = released_.load(std::memory_order_acquire);
     const std::uint64_t needed = count_ + n - keepSeen_;
     if (needed <= capacity_) return;
-    auto ring = std::make_unique<Ring>(std::bit_ceil(std::max<std::uint64_t>(2 * capacity_, needed)));
-    for (std::uint64_t k = keepSeen_; k < count_; ++k) ring->slots[k & ring->mask] = slots_[k & mask_];
+    auto ring =
+        std::make_unique<Ring>(std::bit_ceil(std::max<std::uint64_t>(2 * capacity_, needed)));
+    for (std::uint64_t k = keepSeen_; k < count_; ++k)
+        ring->slots[k & ring->mask] = slots_[k & mask_];
     UseRing(std::move(ring));
 }

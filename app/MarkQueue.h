@@ -29,11 +29,12 @@ class MarkQueue {
 public:
     using Position = std::uint64_t;
 
-    MarkQueue();
+    MarkQueue() = default;
     MarkQueue(const MarkQueue&) = delete;
     MarkQueue& operator=(const MarkQueue&) = delete;
 
-    // Empties the queue for a new pass; neither side may be in use.
+    // Empties the queue for a new pass, before either side uses it; neither
+    // may be in use.
     void Reset();
 
     // ---- The writer

@@ -16,10 +16,17 @@ struct Rings {
     explicit Rings(NeighbourhoodCode code) {
         for (int k = 0; k < 8; ++k) {
             switch (NeighbourState(code, k)) {
-                case State::White: white |= 1u << k; break;
-                case State::Black: black |= 1u << k; break;
-                case State::Marked: marked |= 1u << k; break;
-                case State::Neither: break;
+                case State::White:
+                    white |= 1u << k;
+                    break;
+                case State::Black:
+                    black |= 1u << k;
+                    break;
+                case State::Marked:
+                    marked |= 1u << k;
+                    break;
+                case State::Neither:
+                    break;
             }
         }
     }
@@ -40,11 +47,19 @@ int ConnectivityOfWhite(unsigned white) {
     return sum;
 }
 
-bool IsBorder(const Rings& n) { return (n.white & kEdgeNeighbours) != 0; }
-bool IsNotEndPoint(const Rings& n) { return std::popcount(n.black | n.marked) >= 2; }
-bool IsNotIsolated(const Rings& n) { return n.black != 0; }
+bool IsBorder(const Rings& n) {
+    return (n.white & kEdgeNeighbours) != 0;
+}
+bool IsNotEndPoint(const Rings& n) {
+    return std::popcount(n.black | n.marked) >= 2;
+}
+bool IsNotIsolated(const Rings& n) {
+    return n.black != 0;
+}
 // Outside the picture and the marks count as not white.
-bool KeepsConnectivity(const Rings& n) { return ConnectivityOfWhite(n.white) == 1; }
+bool KeepsConnectivity(const Rings& n) {
+    return ConnectivityOfWhite(n.white) == 1;
+}
 
 // Each marked neighbour in turn taken as white must leave the number at 1,
 // so that a line two pixels wide does not lose both sides in one pass.
@@ -56,14 +71,27 @@ bool KeepsWidthTwoLines(const Rings& n) {
 
 }  // namespace
 
-bool IsBorder(NeighbourhoodCode code) { return IsBorder(Rings(code)); }
-bool IsNotEndPoint(NeighbourhoodCode code) { return IsNotEndPoint(Rings(code)); }
-bool IsNotIsolated(NeighbourhoodCode code) { return IsNotIsolated(Rings(code)); }
-int ConnectivityNumber(NeighbourhoodCode code) { return ConnectivityOfWhite(Rings(code).white); }
-bool KeepsConnectivity(NeighbourhoodCode code) { return KeepsConnectivity(Rings(code)); }
-bool KeepsWidthTwoLines(NeighbourhoodCode code) { return KeepsWidthTwoLines(Rings(code)); }
+bool IsBorder(NeighbourhoodCode code) {
+    return IsBorder(Rings(code));
+}
+bool IsNotEndPoint(NeighbourhoodCode code) {
+    return IsNotEndPoint(Rings(code));
+}
+bool IsNotIsolated(NeighbourhoodCode code) {
+    return IsNotIsolated(Rings(code));
+}
+int ConnectivityNumber(NeighbourhoodCode code) {
+    return ConnectivityOfWhite(Rings(code).white);
+}
+bool KeepsConnectivity(NeighbourhoodCode code) {
+    return KeepsConnectivity(Rings(code));
+}
+bool KeepsWidthTwoLines(NeighbourhoodCode code) {
+    return KeepsWidthTwoLines(Rings(code));
+}
 
 bool Removable(NeighbourhoodCode code) {
     const Rings n(code);
-    return IsBorder(n) && IsNotEndPoint(n) && IsNotIsolated(n) && KeepsConnectivity(n) && KeepsWidthTwoLines(n);
+    return IsBorder(n) && IsNotEndPoint(n) && IsNotIsolated(n) && KeepsConnectivity(n) &&
+           KeepsWidthTwoLines(n);
 }

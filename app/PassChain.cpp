@@ -14,17 +14,22 @@ PassChain::PassChain(std::size_t steps, PassWork& work, ThinningProgress* progre
     Prepare(0);
 }
 
-int PassChain::LastPass() const { return Ended() ? lastPass_.load(std::memory_order_acquire) : 0; }
+int PassChain::LastPass() const {
+    return Ended() ? lastPass_.load(std::memory_order_acquire) : 0;
+}
 
 bool PassChain::Ended() const {
     const int last = lastPass_.load(std::memory_order_acquire);
     return last != 0 && Oldest() > last;
 }
 
-bool PassChain::TakesPass(int thread, int pass) { return thread != 1 || pass < kSharedPasses; }
+bool PassChain::TakesPass(int thread, int pass) {
+    return thread != 1 || pass < kSharedPasses;
+}
 
 bool PassChain::Running(const Slot& slot, int pass) {
-    return slot.pass.load(std::memory_order_acquire) == pass && !slot.finished.load(std::memory_order_acquire);
+    return slot.pass.load(std::memory_order_acquire) == pass &&
+           !slot.finished.load(std::memory_order_acquire);
 }
 
 // The steps the pass may have done by now, kLag behind the pass before
@@ -83,7 +88,8 @@ bool PassChain::AdvanceHeld(Slot& slot, int pass, std::size_t limit) {
     // Another thread may have taken the pass on since the limit was read.
     const std::size_t done = slot.done.load(std::memory_order_relaxed);
     if (limit <= done) return false;
-    const bool followed = pass < Newest() && SlotFor(pass + 1).pass.load(std::memory_order_acquire) == pass + 1;
+    const bool followed =
+        pass < Newest() && SlotFor(pass + 1).pass.load(std::memory_order_acquire) == pass + 1;
     const PassWork::Advanced advanced = work_.Continue(pass, SlotOf(pass), done, limit, followed);
     if ((advanced.marked || pass == 0) && !slot.marked.load(std::memory_order_relaxed))
         slot.marked.store(true, std::memory_order_release);
@@ -92,7 +98,8 @@ bool PassChain::AdvanceHeld(Slot& slot, int pass, std::size_t limit) {
     if (pass > 0 && (pass == 1 || SlotFor(pass - 1).finished.load(std::memory_order_acquire)))
         Report(pass, advanced.done);
     if (advanced.done == steps_) {
-        if (!slot.marked.load(std::memory_order_relaxed)) lastPass_.store(pass, std::memory_order_release);
+        if (!slot.marked.load(std::memory_order_relaxed))
+            lastPass_.store(pass, std::memory_order_release);
         slot.finished.store(true, std::memory_order_release);
     }
     return true;
@@ -111,9 +118,12 @@ void PassChain::Prepare(int pass) {
 // one thread wins.
 void PassChain::StartNext() {
     int newest = Newest();
-    if (lastPass_.load(std::memory_order_acquire) != 0 || newest - Oldest() + 1 >= kPassesInFlight) return;
+    if (lastPass_.load(std::memory_order_acquire) != 0 || newest - Oldest() + 1 >= kPassesInFlight)
+        return;
     Slot& slot = SlotFor(newest);
-    if (slot.pass.load(std::memory_order_acquire) != newest || !slot.marked.load(std::memory_order_acquire)) return;
+    if (slot.pass.load(std::memory_order_acquire) != newest ||
+        !slot.marked.load(std::memory_order_acquire))
+        return;
     if (newest_.compare_exchange_strong(newest, newest + 1)) Prepare(newest + 1);
 }
 
@@ -121,7 +131,8 @@ void PassChain::StartNext() {
 void PassChain::Retire() {
     for (int oldest = Oldest(); oldest <= Newest(); ++oldest) {
         Slot& slot = SlotFor(oldest);
-        if (slot.pass.load(std::memory_order_acquire) != oldest || !slot.finished.load(std::memory_order_acquire) ||
+        if (slot.pass.load(std::memory_order_acquire) != oldest ||
+            !slot.finished.load(std::memory_order_acquire) ||
             !oldest_.compare_exchange_strong(oldest, oldest + 1))
             return;
     }

@@ -22,7 +22,8 @@ public:
     // to `limit` (> done). Only one thread at a time continues a pass.
     // `followed`: the next pass has started, so this one may wait for it
     // (and must not while it has not: it may be what starts it).
-    virtual Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit, bool followed) = 0;
+    virtual Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit,
+                              bool followed) = 0;
 
 protected:
     ~PassWork() = default;
@@ -82,7 +83,8 @@ public:
     int LastPass() const;
     // Asked to stop by the progress record's watcher, or aborted.
     bool StopAsked() const {
-        return aborted_.load(std::memory_order_relaxed) || (stop_ && stop_->load(std::memory_order_relaxed));
+        return aborted_.load(std::memory_order_relaxed) ||
+               (stop_ && stop_->load(std::memory_order_relaxed));
     }
     static std::size_t SlotOf(int pass) { return static_cast<std::size_t>(pass) % kSlots; }
 

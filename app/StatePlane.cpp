@@ -11,7 +11,8 @@ RemovalTable::RemovalTable() {
 unsigned RemovalTable::RowOrdered(NeighbourhoodCode code) {
     constexpr int kSlotOf[8] = {4, 2, 1, 0, 3, 5, 6, 7};  // slot of N_k in the row order
     unsigned index = 0;
-    for (int k = 0; k < 8; ++k) index |= static_cast<unsigned>(NeighbourState(code, k)) << (2 * kSlotOf[k]);
+    for (int k = 0; k < 8; ++k)
+        index |= static_cast<unsigned>(NeighbourState(code, k)) << (2 * kSlotOf[k]);
     return index;
 }
 

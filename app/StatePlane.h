@@ -34,7 +34,8 @@ enum class Cell : std::uint8_t {
     Whitened = static_cast<std::uint8_t>(State::White) | 4,
 };
 
-static_assert(std::endian::native == std::endian::little, "packed reads take the first cell as the lowest byte");
+static_assert(std::endian::native == std::endian::little,
+              "packed reads take the first cell as the lowest byte");
 static_assert(static_cast<int>(State::White) == 0 && static_cast<int>(State::Black) == 1 &&
                   static_cast<int>(State::Marked) == 2 && static_cast<int>(State::Neither) == 3,
               "the packed tests read white as 00, black as 01, marked as 10, neither as 11");
@@ -65,7 +66,8 @@ public:
     // store waits for the store to reach the cache.
     static unsigned CodeAt(const Cell* p, std::size_t stride) {
         const unsigned above = ThreeStates(p - stride - 1);
-        const unsigned sides = (static_cast<unsigned>(p[-1]) & 3) | (static_cast<unsigned>(p[1]) & 3) << 2;
+        const unsigned sides =
+            (static_cast<unsigned>(p[-1]) & 3) | (static_cast<unsigned>(p[1]) & 3) << 2;
         const unsigned below = ThreeStates(p + stride - 1);
         return above | sides << 6 | below << 10;
     }
@@ -107,11 +109,15 @@ public:
 private:
     // Bit 0 of each of the eight bytes, as eight bits: the multiplication
     // adds byte k's bit into bit 56 + k, and no two of its terms meet there.
-    static std::uint64_t GatherLowBits(std::uint64_t lowBits) { return (lowBits * 0x0102040810204080ull) >> 56; }
+    static std::uint64_t GatherLowBits(std::uint64_t lowBits) {
+        return (lowBits * 0x0102040810204080ull) >> 56;
+    }
 
     // Three states from three cells, two bits each: the multiplication
     // moves bytes 0, 1 and 2 side by side at bits 12 to 17.
-    static unsigned ThreeStates(const Cell* p) { return ((Load4(p) & 0x030303) * 0x1041) >> 12 & 0x3F; }
+    static unsigned ThreeStates(const Cell* p) {
+        return ((Load4(p) & 0x030303) * 0x1041) >> 12 & 0x3F;
+    }
 
     int width_;
     int height_;
@@ -132,7 +138,9 @@ class RemovalTable {
 public:
     RemovalTable();
     // 1 where a black pixel with this row-ordered code may go, else 0.
-    unsigned Bit(unsigned index) const { return static_cast<unsigned>(bits_[index >> 6] >> (index & 63)) & 1; }
+    unsigned Bit(unsigned index) const {
+        return static_cast<unsigned>(bits_[index >> 6] >> (index & 63)) & 1;
+    }
 
     static unsigned RowOrdered(NeighbourhoodCode code);
 

@@ -68,7 +68,8 @@ public:
         : plane_(width, height),
           store_(store),
           progress_(progress),
-          rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1, kMaxRowsPerTurn)),
+          rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1,
+                                               kMaxRowsPerTurn)),
           unreadLimit_(std::max(kUnreadMarks, 4 * static_cast<std::size_t>(width))),
           queues_(new MarkQueue[PassChain::kSlots]) {
         if (progress_) progress_->rows.store(height, std::memory_order_relaxed);
@@ -81,15 +82,19 @@ public:
         PassChain chain(Rows(), *this, progress_);
         chain_ = &chain;
         const bool sideBySide = threads > 1 && SideBySideFits();
-        if (sideBySide) RunSideBySide(chain, [&](int thread) { chain.Run(thread); });
-        else chain.Run(-1);
+        if (sideBySide)
+            RunSideBySide(chain, [&](int thread) { chain.Run(thread); });
+        else
+            chain.Run(-1);
         // Until the write-back the store's pixels are untouched.
         if (chain.StopAsked()) return 0;
         if (sideBySide) {
             const std::size_t middle = Rows() / 2;
             RunSideBySide(chain, [&](int thread) {
-                if (thread == 0) WriteBackRows(1, middle);
-                else WriteBackRows(middle + 1, Rows());
+                if (thread == 0)
+                    WriteBackRows(1, middle);
+                else
+                    WriteBackRows(middle + 1, Rows());
             });
         } else {
             WriteBackRows(1, Rows());
@@ -101,12 +106,14 @@ public:
         if (pass > 0) queues_[slot].Reset();
     }
 
-    Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit, bool followed) override {
+    Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit,
+                      bool followed) override {
         if (pass == 0) return MakeRows(done, limit);
         MarkQueue& out = queues_[slot];
         if (followed && out.Unread() > unreadLimit_) return {done, false};
-        Advanced advanced = pass == 1 ? FirstPass(out, done, limit)
-                                      : LaterPass(queues_[PassChain::SlotOf(pass - 1)], out, done, limit);
+        Advanced advanced = pass == 1
+                                ? FirstPass(out, done, limit)
+                                : LaterPass(queues_[PassChain::SlotOf(pass - 1)], out, done, limit);
         out.Publish();
         return advanced;
     }
@@ -154,7 +161,8 @@ private:
     void ConvertRow(std::size_t r) {
         static const auto cellOf = [] {
             std::array<Cell, 256> table{};
-            for (int v = 0; v < 256; ++v) table[v] = static_cast<Cell>(StateOfValue(static_cast<std::uint8_t>(v)));
+            for (int v = 0; v < 256; ++v)
+                table[v] = static_cast<Cell>(StateOfValue(static_cast<std::uint8_t>(v)));
             return table;
         }();
         const std::uint8_t* red = store_.Row(static_cast<int>(r) - 1) + 2;
@@ -249,11 +257,13 @@ private:
         // Every mark of the pass before up to row limit + 1 is counted.
         const std::uint64_t counted = in.Counted();
         const MarkQueue::View marks = in.Read();
-        MarkQueue::Cursors at = in.ReaderCursors();  // kept here for the turn: the stores of marks may not touch it
+        MarkQueue::Cursors at =
+            in.ReaderCursors();  // kept here for the turn: the stores of marks may not touch it
         const auto centre = [&](std::uint64_t k, std::size_t shift) {
             return k < counted ? marks.At(k) + shift : kNone;
         };
-        MarkQueue::Position above = centre(at.above, s), level = centre(at.level, 0), below = centre(at.below, -s);
+        MarkQueue::Position above = centre(at.above, s), level = centre(at.level, 0),
+                            below = centre(at.below, -s);
         const MarkQueue::Position stop = (limit + 1) * s;  // decides only positions below
         MarkQueue::Position from = std::max<MarkQueue::Position>(at.from, (done + 1) * s);
         // Centres before `from` are the marks of row 1 seen from the row
@@ -270,7 +280,8 @@ private:
                 break;
             }
             // A turn ends between rows, once it has finished one.
-            if (carried == 0 && ((windows >= kWindowsPerTurn && base / s - 1 > done) || chain_->StopAsked())) {
+            if (carried == 0 &&
+                ((windows >= kWindowsPerTurn && base / s - 1 > done) || chain_->StopAsked())) {
                 done = base / s - 1;  // every row before the window's is decided
                 break;
             }
@@ -283,14 +294,17 @@ private:
             for (; level <= last; level = centre(++at.level, 0)) around |= 7ull << (level - base);
             for (; below <= last; below = centre(++at.below, -s)) around |= 7ull << (below - base);
             // Positions from base to end - 1 have all their centres taken.
-            const MarkQueue::Position end = std::min({std::min({above, level, below}) - 1, base + 63, stop});
+            const MarkQueue::Position end =
+                std::min({std::min({above, level, below}) - 1, base + 63, stop});
             if (!appender.Fits(64)) {
                 out.Commit(appender);
                 appender = out.Append(64);
             }
-            std::uint64_t due = around & ((2ull << (end - base)) - 2) & StatePlane::BlackBits(plane + base - 1);
+            std::uint64_t due =
+                around & ((2ull << (end - base)) - 2) & StatePlane::BlackBits(plane + base - 1);
             for (; due != 0; due &= due - 1) {
-                const MarkQueue::Position x = base - 1 + static_cast<unsigned>(std::countr_zero(due));
+                const MarkQueue::Position x =
+                    base - 1 + static_cast<unsigned>(std::countr_zero(due));
                 const std::uint64_t goes = Decide(removable, plane + x, s);
                 appender.Put(x, goes);
                 marked |= goes;
@@ -298,7 +312,8 @@ private:
             carried = end < base + 63 ? around >> (end - base) : 0;
             from = end;
             // Now and then, the marks this pass reads no more.
-            if (appender.count - out.OwnWhitened() >= kMarksToWhiten) WhitenOwnMarks(out, appender, base - s - 1);
+            if (appender.count - out.OwnWhitened() >= kMarksToWhiten)
+                WhitenOwnMarks(out, appender, base - s - 1);
         }
         WhitenOwnMarks(out, appender, done == Rows() ? kNone : done * s - 1);
         out.Commit(appender);
@@ -323,7 +338,8 @@ private:
                 if (gone == 0) continue;
                 if (!pixels) pixels = store_.Row(static_cast<int>(r) - 1);
                 for (; gone != 0; gone &= gone - 1) {
-                    std::uint8_t* pixel = pixels + 3 * (x + static_cast<std::size_t>(std::countr_zero(gone)) / 8);
+                    std::uint8_t* pixel =
+                        pixels + 3 * (x + static_cast<std::size_t>(std::countr_zero(gone)) / 8);
                     pixel[0] = pixel[1] = pixel[2] = kWhite;
                 }
             }

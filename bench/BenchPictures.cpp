@@ -12,11 +12,14 @@ namespace {
 
 class Canvas {
 public:
-    explicit Canvas(int side) : picture_{side, side, std::vector<std::uint8_t>(std::size_t(side) * side, 255)} {}
+    explicit Canvas(int side)
+        : picture_{side, side, std::vector<std::uint8_t>(std::size_t(side) * side, 255)} {}
 
     void Disc(double cx, double cy, double r, std::uint8_t value = 0) {
-        const int x0 = std::max(0, int(std::floor(cx - r))), x1 = std::min(picture_.width - 1, int(std::ceil(cx + r)));
-        const int y0 = std::max(0, int(std::floor(cy - r))), y1 = std::min(picture_.height - 1, int(std::ceil(cy + r)));
+        const int x0 = std::max(0, int(std::floor(cx - r))),
+                  x1 = std::min(picture_.width - 1, int(std::ceil(cx + r)));
+        const int y0 = std::max(0, int(std::floor(cy - r))),
+                  y1 = std::min(picture_.height - 1, int(std::ceil(cy + r)));
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
                 if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) At(x, y) = value;
@@ -57,7 +60,8 @@ GreyPicture LineDrawing(int side, unsigned seed) {
         const double length = 88 + unit(random) * 700;
         const double angle = unit(random) * 2 * M_PI;
         const double x2 = x0 + std::cos(angle) * length, y2 = y0 + std::sin(angle) * length;
-        const double x1 = (x0 + x2) / 2 + (unit(random) - 0.5) * length, y1 = (y0 + y2) / 2 + (unit(random) - 0.5) * length;
+        const double x1 = (x0 + x2) / 2 + (unit(random) - 0.5) * length,
+                     y1 = (y0 + y2) / 2 + (unit(random) - 0.5) * length;
         const double width = 3 + unit(random) * 22;
         const int steps = int(length * 1.5) + 2;
         double wobble = 0;
@@ -73,7 +77,8 @@ GreyPicture LineDrawing(int side, unsigned seed) {
     for (int b = 0; b < blots; ++b)
         canvas.Disc(unit(random) * side, unit(random) * side, 8 + unit(random) * 24);
     const int specks = int(20000 * scale * scale);
-    for (int k = 0; k < specks; ++k) canvas.At(int(unit(random) * side), int(unit(random) * side)) = 0;
+    for (int k = 0; k < specks; ++k)
+        canvas.At(int(unit(random) * side), int(unit(random) * side)) = 0;
     return canvas.Take();
 }
 
@@ -86,9 +91,12 @@ GreyPicture FilledShapes(int side, unsigned seed) {
         const double cx = unit(random) * side, cy = unit(random) * side;
         const double size = (100 + unit(random) * 500) * scale;
         switch (s % 3) {
-            case 0: canvas.Disc(cx, cy, size / 2); break;
+            case 0:
+                canvas.Disc(cx, cy, size / 2);
+                break;
             case 1:
-                canvas.Rectangle(int(cx - size / 2), int(cy - size / 3), int(cx + size / 2), int(cy + size / 3));
+                canvas.Rectangle(int(cx - size / 2), int(cy - size / 3), int(cx + size / 2),
+                                 int(cy + size / 3));
                 break;
             case 2:
                 canvas.Disc(cx, cy, size / 2);
@@ -118,7 +126,8 @@ void SaveAsBmp(const GreyPicture& picture, const std::string& fileName) {
     for (int y = 0; y < picture.height; ++y) {
         std::uint8_t* row = bitmap.ScanLine(y);
         const std::uint8_t* values = &picture.values[std::size_t(y) * picture.width];
-        for (int x = 0; x < picture.width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = values[x];
+        for (int x = 0; x < picture.width; ++x)
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = values[x];
     }
     bitmap.SaveToFile(fileName);
 }

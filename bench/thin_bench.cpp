@@ -13,6 +13,7 @@
 // skips the slow literal engine. --picture writes one of the generated
 // pictures (SIDE x SIDE) for other tools to measure on.
 
+#include <malloc.h>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -35,7 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Peak resident memory is reset before a measured step, so its growth is
 // what that step took.
@@ -78,7 +80,8 @@ std::uint64_t Digest(Cimg& store) {
     std::uint64_t hash = 1469598103934665603ull;
     for (std::uint32_t y = 0; y < store.GetHeight(); ++y) {
         const std::uint8_t* row = store.Row(int(y));
-        for (std::uint32_t i = 0; i < 3 * store.GetWidth(); ++i) hash = (hash ^ row[i]) * 1099511628211ull;
+        for (std::uint32_t i = 0; i < 3 * store.GetWidth(); ++i)
+            hash = (hash ^ row[i]) * 1099511628211ull;
     }
     return hash;
 }
@@ -110,7 +113,8 @@ Measurement Measure(const std::string& file, bool withLiteral, int repeats) {
         m.passes = Thin(fresh, m.width, m.height);
         m.fastMs = std::min(m.fastMs, Milliseconds(Clock::now() - start));
         const long peak = StatusKiB("VmHWM");
-        m.extraBytesPerPixel = std::max(0.0, double(peak - before) * 1024.0 / (double(m.width) * m.height));
+        m.extraBytesPerPixel =
+            std::max(0.0, double(peak - before) * 1024.0 / (double(m.width) * m.height));
         if (r == 0) fastResult = Digest(fresh);
     }
 
@@ -156,8 +160,10 @@ int main(int argc, char** argv) {
     }
     bool quick = false, withLiteral = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-        else if (std::strcmp(argv[i], "--no-literal") == 0) withLiteral = false;
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strcmp(argv[i], "--no-literal") == 0)
+            withLiteral = false;
         else {
             std::fprintf(stderr, "usage: %s [--quick] [--no-literal]\n", argv[0]);
             return 2;
@@ -176,19 +182,23 @@ int main(int argc, char** argv) {
     };
     const int side = 4000 / scale, strip = 200000 / scale;
     const std::vector<Picture> manyPasses = {
-        {"square, hole", [&] { return bench::BlackWithOneWhitePixel(side / 2, side / 2, side / 4, side / 4); }},
-        {"square, hole", [&] { return bench::BlackWithOneWhitePixel(side, side, side / 2, side / 2); }},
+        {"square, hole",
+         [&] { return bench::BlackWithOneWhitePixel(side / 2, side / 2, side / 4, side / 4); }},
+        {"square, hole",
+         [&] { return bench::BlackWithOneWhitePixel(side, side, side / 2, side / 2); }},
         {"strip, corner", [&] { return bench::BlackWithOneWhitePixel(strip, 23, 0, 0); }},
     };
     const std::vector<std::string> files =
         quick ? std::vector<std::string>{}
-              : std::vector<std::string>{"cut-short-10027045x23.bmp", "one-white-pixel-18900x18900.bmp"};
+              : std::vector<std::string>{"cut-short-10027045x23.bmp",
+                                         "one-white-pixel-18900x18900.bmp"};
 
     const auto folder = std::filesystem::temp_directory_path() / "corvanel-bench";
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "picture.bmp").string();
-    std::printf("%-14s %11s %7s %6s %9s %9s %8s %12s %9s %9s %10s %10s\n", "picture", "size", "black", "passes",
-                "fast ms", "2 thr ms", "1/2 thr", "literal ms", "floor ms", "lit/fast", "fast/floor", "extra B/px");
+    std::printf("%-14s %11s %7s %6s %9s %9s %8s %12s %9s %9s %10s %10s\n", "picture", "size",
+                "black", "passes", "fast ms", "2 thr ms", "1/2 thr", "literal ms", "floor ms",
+                "lit/fast", "fast/floor", "extra B/px");
     bool allAgree = true;
     for (const auto& picture : pictures) {
         const bench::GreyPicture grey = picture.make();
@@ -196,22 +206,26 @@ int main(int argc, char** argv) {
         const Measurement m = Measure(file, withLiteral, picture.repeats);
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", grey.width, grey.height);
-        std::printf("%-14s %11s %6.1f%% %6d %9.1f %9.1f %8.2f %12.1f %9.2f %9s %10.1f %10.2f%s\n", picture.name,
-                    size, 100 * grey.BlackFraction(), m.passes, m.fastMs, m.twoThreadsMs, m.fastMs / m.twoThreadsMs,
-                    m.literalMs, m.floorMs,
-                    withLiteral ? std::to_string(int(m.literalMs / m.fastMs + 0.5)).append("x").c_str() : "-",
+        std::printf("%-14s %11s %6.1f%% %6d %9.1f %9.1f %8.2f %12.1f %9.2f %9s %10.1f %10.2f%s\n",
+                    picture.name, size, 100 * grey.BlackFraction(), m.passes, m.fastMs,
+                    m.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.literalMs, m.floorMs,
+                    withLiteral
+                        ? std::to_string(int(m.literalMs / m.fastMs + 0.5)).append("x").c_str()
+                        : "-",
                     m.fastMs / m.floorMs, m.extraBytesPerPixel, m.agrees ? "" : "  RESULTS DIFFER");
         allAgree = allAgree && m.agrees;
     }
 
-    std::printf("\n%-32s %16s %7s %9s %9s %8s %9s %10s %12s %10s\n", "many passes, time regression", "size", "passes",
-                "fast ms", "2 thr ms", "1/2 thr", "floor ms", "fast/floor", "chosen/floor", "extra B/px");
+    std::printf("\n%-32s %16s %7s %9s %9s %8s %9s %10s %12s %10s\n", "many passes, time regression",
+                "size", "passes", "fast ms", "2 thr ms", "1/2 thr", "floor ms", "fast/floor",
+                "chosen/floor", "extra B/px");
     auto report = [&](const std::string& name, const Measurement& m) {
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", m.width, m.height);
-        std::printf("%-32s %16s %7d %9.1f %9.1f %8.2f %9.2f %10.1f %12.1f %10.2f%s\n", name.c_str(), size, m.passes,
-                    m.fastMs, m.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.floorMs, m.fastMs / m.floorMs,
-                    m.ChosenMs() / m.floorMs, m.extraBytesPerPixel, m.agrees ? "" : "  RESULTS DIFFER");
+        std::printf("%-32s %16s %7d %9.1f %9.1f %8.2f %9.2f %10.1f %12.1f %10.2f%s\n", name.c_str(),
+                    size, m.passes, m.fastMs, m.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.floorMs,
+                    m.fastMs / m.floorMs, m.ChosenMs() / m.floorMs, m.extraBytesPerPixel,
+                    m.agrees ? "" : "  RESULTS DIFFER");
         std::fflush(stdout);
         allAgree = allAgree && m.agrees;
     };
@@ -219,7 +233,8 @@ int main(int argc, char** argv) {
         bench::SaveAsBmp(picture.make(), file);
         report(picture.name, Measure(file, false, picture.repeats));
     }
-    for (const auto& name : files) report(name, Measure(std::string(CORVANEL_BENCH_DATA) + "/" + name, false, 1));
+    for (const auto& name : files)
+        report(name, Measure(std::string(CORVANEL_BENCH_DATA) + "/" + name, false, 1));
     std::filesystem::remove_all(folder);
     return allAgree ? 0 : 1;
 }

@@ -17,9 +17,12 @@ std::uint8_t Value(const std::uint8_t* data, std::size_t size, std::size_t pixel
     const std::uint8_t byte = data[pixel / 4 % size];
     switch (byte >> (2 * (pixel % 4)) & 3) {
         case 0:
-        case 2: return 0;
-        case 1: return 255;
-        default: return pixel % 2 == 0 ? 128 : 77;
+        case 2:
+            return 0;
+        case 1:
+            return 255;
+        default:
+            return pixel % 2 == 0 ? 128 : 77;
     }
 }
 
@@ -64,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int threads : {1, 2}) {
         Cimg fast;
         Fill(fast, width, height, data, size);
-        fuzz::Expect(Thin(fast, width, height, threads) == passes, "the engine makes the literal number of passes");
+        fuzz::Expect(Thin(fast, width, height, threads) == passes,
+                     "the engine makes the literal number of passes");
         fuzz::Expect(Pixels(fast) == expected, "the engine leaves the literal pixels");
     }
     return 0;

@@ -25,6 +25,7 @@ std::vector<Position> ReadAll(MarkQueue& queue) {
 
 TEST(MarkQueue, TheReaderSeesWhatIsKeptOnceItIsPublished) {
     MarkQueue queue;
+    queue.Reset();
     EXPECT_EQ(queue.Counted(), 0u);
     Add(queue, 5);
     MarkQueue::Appender appender = queue.Append(3);
@@ -47,6 +48,8 @@ TEST(MarkQueue, TheReaderSeesWhatIsKeptOnceItIsPublished) {
 TEST(MarkQueue, PositionsSurviveGrowingAndReuseOfTheRing) {
     for (const std::uint64_t lag : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{1000}}) {
         MarkQueue queue;
+        queue.Reset();
+    queue.Reset();
         std::uint64_t read = 0, needed = 0;
         bool allRight = true;
         for (Position p = 0; p < 100000; ++p) {
@@ -55,7 +58,8 @@ TEST(MarkQueue, PositionsSurviveGrowingAndReuseOfTheRing) {
             queue.Publish();
             const std::uint64_t counted = queue.Counted();
             // Reads what is new, and reads again what it has not released.
-            for (std::uint64_t k = lag == 0 ? read : needed; k < counted; ++k) allRight &= queue.Read().At(k) == 3 * k + 1;
+            for (std::uint64_t k = lag == 0 ? read : needed; k < counted; ++k)
+                allRight &= queue.Read().At(k) == 3 * k + 1;
             read = counted;
             if (lag != 0 && read > lag) {
                 needed = read - lag;
@@ -63,7 +67,8 @@ TEST(MarkQueue, PositionsSurviveGrowingAndReuseOfTheRing) {
             }
         }
         queue.Publish();
-        for (std::uint64_t k = needed; k < queue.Counted(); ++k) allRight &= queue.Read().At(k) == 3 * k + 1;
+        for (std::uint64_t k = needed; k < queue.Counted(); ++k)
+            allRight &= queue.Read().At(k) == 3 * k + 1;
         EXPECT_TRUE(allRight) << "lag " << lag;
         EXPECT_EQ(queue.Unread(), 100000u - needed) << "lag " << lag;
     }
@@ -73,6 +78,7 @@ TEST(MarkQueue, PositionsSurviveGrowingAndReuseOfTheRing) {
 // before left in it, read or not, however big its ring grew.
 TEST(MarkQueue, ResetEmptiesTheQueueForTheNextPass) {
     MarkQueue queue;
+    queue.Reset();
     for (Position p = 0; p < 50000; ++p) Add(queue, p);
     queue.Publish();
     ASSERT_EQ(queue.Counted(), 50000u);
@@ -92,6 +98,7 @@ TEST(MarkQueue, ResetEmptiesTheQueueForTheNextPass) {
 // do; the ring grows and is reused under the reader.
 TEST(MarkQueue, AWriterAndAReaderOnTwoThreads) {
     MarkQueue queue;
+    queue.Reset();
     constexpr Position kPositions = 300000;
     std::thread writer([&] {
         for (Position p = 0; p < kPositions; ++p) {

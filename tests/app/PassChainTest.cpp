@@ -19,23 +19,28 @@ class CheckedPasses final : public PassWork {
 public:
     static constexpr int kMaxPasses = 2000;
 
-    CheckedPasses(std::size_t steps, int lastMarking, int stopAt = -1, ThinningProgress* progress = nullptr)
+    CheckedPasses(std::size_t steps, int lastMarking, int stopAt = -1,
+                  ThinningProgress* progress = nullptr)
         : steps_(steps), lastMarking_(lastMarking), stopAt_(stopAt), progress_(progress) {}
 
     void Begin(int pass, std::size_t slot) override {
-        if (pass >= kMaxPasses || slot != PassChain::SlotOf(pass)) return Fail("pass or slot out of range");
+        if (pass >= kMaxPasses || slot != PassChain::SlotOf(pass))
+            return Fail("pass or slot out of range");
         const int lastReader = pass - static_cast<int>(PassChain::kSlots) + 1;
         if (lastReader >= 0 && done_[lastReader].load() != steps_) Fail("slot reused while read");
         begun_[pass] = true;
     }
 
-    Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit, bool followed) override {
+    Advanced Continue(int pass, std::size_t slot, std::size_t done, std::size_t limit,
+                      bool followed) override {
         if (inside_[pass].exchange(true)) Fail("two threads in one pass");
         if (!begun_[pass] || slot != PassChain::SlotOf(pass)) Fail("pass not begun");
-        if (done != done_[pass].load() || limit <= done || limit > steps_) Fail("steps out of order");
+        if (done != done_[pass].load() || limit <= done || limit > steps_)
+            Fail("steps out of order");
         if (pass > 0) {
             const std::size_t before = done_[pass - 1].load();
-            if (before != steps_ && before < limit + PassChain::kLag) Fail("too close to the pass before");
+            if (before != steps_ && before < limit + PassChain::kLag)
+                Fail("too close to the pass before");
         }
         Advanced advanced{done, false};
         const unsigned turn = ++turns_;
@@ -89,11 +94,13 @@ TEST(PassChain, RunsPassesUntilOneMarksNothing) {
             ThinningProgress progress;
             PassChain chain(steps, passes, &progress);
             RunChain(chain, threads);
-            const std::string where = std::to_string(steps) + " steps, " + std::to_string(lastMarking) +
-                                      " passes, threads " + std::to_string(threads);
+            const std::string where = std::to_string(steps) + " steps, " +
+                                      std::to_string(lastMarking) + " passes, threads " +
+                                      std::to_string(threads);
             EXPECT_EQ(passes.Failure(), "") << where;
             EXPECT_EQ(chain.LastPass(), lastMarking) << where;
-            for (int pass = 0; pass <= lastMarking; ++pass) ASSERT_EQ(passes.Done(pass), steps) << where;
+            for (int pass = 0; pass <= lastMarking; ++pass)
+                ASSERT_EQ(passes.Done(pass), steps) << where;
             EXPECT_EQ(passes.Done(lastMarking + 1), 0u) << "no pass after the last: " << where;
             EXPECT_EQ(progress.pass, lastMarking) << where;
             EXPECT_EQ(progress.row, static_cast<std::int64_t>(steps)) << where;
@@ -119,7 +126,8 @@ TEST(PassChain, AbortEndsTheRunOnBothThreads) {
     public:
         explicit Aborting(PassChain*& chain) : chain_(chain) {}
         void Begin(int, std::size_t) override {}
-        Advanced Continue(int pass, std::size_t, std::size_t done, std::size_t limit, bool) override {
+        Advanced Continue(int pass, std::size_t, std::size_t done, std::size_t limit,
+                          bool) override {
             if (pass == 20) chain_->Abort();
             return {std::min(limit, done + 3), true};
         }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/LiteralThinning.h"
 #include "app/Neighbourhood.h"
 #include "app/Thinning.h"
 #include "image/Cimg.h"
-#include "app/LiteralThinning.h"
 #include "support/Pictures.h"
 
 using testing_support::LoadBgr;
@@ -102,7 +102,9 @@ struct Case {
     int passes;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KnownPictures : public ::testing::TestWithParam<Case> {};
 
@@ -128,9 +130,15 @@ const Case kKnownPictures[] = {
     {"SinglePixel", {"...", ".#.", "..."}, {"...", ".#.", "..."}, 1},
     {"HorizontalLine", {"......", ".####.", "......"}, {"......", ".####.", "......"}, 1},
     {"VerticalLine", {"...", ".#.", ".#.", ".#.", "..."}, {"...", ".#.", ".#.", ".#.", "..."}, 1},
-    {"DiagonalLine", {".....", ".#...", "..#..", "...#.", "....."}, {".....", ".#...", "..#..", "...#.", "....."}, 1},
+    {"DiagonalLine",
+     {".....", ".#...", "..#..", "...#.", "....."},
+     {".....", ".#...", "..#..", "...#.", "....."},
+     1},
     {"Square2", {"....", ".##.", ".##.", "...."}, {"....", "....", "..#.", "...."}, 2},
-    {"Square3", {".....", ".###.", ".###.", ".###.", "....."}, {".....", ".....", "..#..", ".....", "....."}, 2},
+    {"Square3",
+     {".....", ".###.", ".###.", ".###.", "....."},
+     {".....", ".....", "..#..", ".....", "....."},
+     2},
     {"Square4",
      {"......", ".####.", ".####.", ".####.", ".####.", "......"},
      {"......", "......", "......", "...#..", "......", "......"},
@@ -148,35 +156,25 @@ const Case kKnownPictures[] = {
      {"....", "....", "..#.", "..#.", "..#.", "..#.", "..#.", "..#.", "....", "...."},
      2},
     {"Rectangle5x7",
-     {".......", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", "......."},
-     {".......", ".......", ".......", "...#...", "...#...", "...#...", ".......", ".......", "......."},
+     {".......", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.",
+      "......."},
+     {".......", ".......", ".......", "...#...", "...#...", "...#...", ".......", ".......",
+      "......."},
      3},
     {"Plus",
-     {"...........",
-      "....###....",
-      "....###....",
-      "....###....",
-      ".#########.",
-      ".#########.",
-      ".#########.",
-      "....###....",
-      "....###....",
-      "....###....",
-      "..........."},
-     {"...........",
-      "...........",
-      ".....#.....",
-      ".....#.....",
-      ".....#.....",
-      "..#######..",
-      ".....#.....",
-      ".....#.....",
-      ".....#.....",
-      "...........",
-      "..........."},
+     {"...........", "....###....", "....###....", "....###....", ".#########.", ".#########.",
+      ".#########.", "....###....", "....###....", "....###....", "..........."},
+     {"...........", "...........", ".....#.....", ".....#.....", ".....#.....", "..#######..",
+      ".....#.....", ".....#.....", ".....#.....", "...........", "..........."},
      3},
-    {"LineAlongTopEdge", {".######.", "........", "........"}, {".#....#.", "........", "........"}, 2},
-    {"LineAlongLeftEdge", {"..", "#.", "#.", "#.", "#.", ".."}, {"..", "#.", "..", "..", "#.", ".."}, 2},
+    {"LineAlongTopEdge",
+     {".######.", "........", "........"},
+     {".#....#.", "........", "........"},
+     2},
+    {"LineAlongLeftEdge",
+     {"..", "#.", "#.", "#.", "#.", ".."},
+     {"..", "#.", "..", "..", "#.", ".."},
+     2},
     {"BarAlongBottomEdge",
      {"..........", "..........", ".########.", ".########.", ".########."},
      {"..........", "..........", "..........", "..........", "...#..#..."},
@@ -189,8 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Thinning, KnownPictures, ::testing::ValuesIn(kKnownPict
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Thinning, ThinningItsOwnResultChangesNothing) {
-    const TextPicture picture = TextPicture::FromRows(
-        {"............", ".#######....", ".##########.", "...#######..", "....####....", "............"});
+    const TextPicture picture =
+        TextPicture::FromRows({"............", ".#######....", ".##########.", "...#######..",
+                               "....####....", "............"});
     TempDir dir;
     Cimg store;
     LoadPicture(store, dir, picture);
@@ -214,12 +213,14 @@ TEST(Thinning, BoundsOfZeroMakeOneEmptyPass) {
 
 // Bounds past the store's size would read 0 (black) outside it forever.
 TEST(Thinning, BoundsPastTheStoreAreClampedToIt) {
-    const TextPicture picture = TextPicture::FromRows({".....", ".###.", ".###.", ".###.", "....."});
+    const TextPicture picture =
+        TextPicture::FromRows({".....", ".###.", ".###.", ".###.", "....."});
     TempDir dir;
     Cimg store;
     LoadPicture(store, dir, picture);
     EXPECT_EQ(Thin(store, 1000, 1000), 2);
-    EXPECT_EQ(RowsOf(store), (std::vector<std::string>{".....", ".....", "..#..", ".....", "....."}));
+    EXPECT_EQ(RowsOf(store),
+              (std::vector<std::string>{".....", ".....", "..#..", ".....", "....."}));
 }
 
 // Only the region inside the bounds is thinned; the rest is outside.
@@ -280,18 +281,21 @@ TEST(Thinning, AStopRequestLeavesTheStoreUntouchedAndProgressIsReported) {
 struct RandomShape {
     int width;
     int height;
-    double density;  // chance of a black pixel, or of a blob at a pixel
-    bool blobs;      // filled discs and bars instead of salt and pepper
-    bool oddValues;  // a few marks and greys in the input
+    double density;     // chance of a black pixel, or of a blob at a pixel
+    bool blobs;         // filled discs and bars instead of salt and pepper
+    bool oddValues;     // a few marks and greys in the input
     int maxRadius = 6;  // of the blobs
 };
 
 std::vector<std::uint8_t> RandomPicture(const RandomShape& shape, std::mt19937& random) {
     std::vector<std::uint8_t> values(static_cast<std::size_t>(shape.width) * shape.height, 255);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    auto at = [&](int x, int y) -> std::uint8_t& { return values[static_cast<std::size_t>(y) * shape.width + x]; };
+    auto at = [&](int x, int y) -> std::uint8_t& {
+        return values[static_cast<std::size_t>(y) * shape.width + x];
+    };
     if (shape.blobs) {
-        const int count = std::max(1, static_cast<int>(shape.density * shape.width * shape.height / 40));
+        const int count =
+            std::max(1, static_cast<int>(shape.density * shape.width * shape.height / 40));
         for (int i = 0; i < count; ++i) {
             const int cx = static_cast<int>(unit(random) * shape.width);
             const int cy = static_cast<int>(unit(random) * shape.height);
@@ -309,8 +313,10 @@ std::vector<std::uint8_t> RandomPicture(const RandomShape& shape, std::mt19937& 
     if (shape.oddValues) {
         for (auto& v : values) {
             const double u = unit(random);
-            if (u < 0.02) v = 128;
-            else if (u < 0.03) v = static_cast<std::uint8_t>(1 + random() % 254);
+            if (u < 0.02)
+                v = 128;
+            else if (u < 0.03)
+                v = static_cast<std::uint8_t>(1 + random() % 254);
         }
     }
     return values;
@@ -321,15 +327,16 @@ std::vector<std::uint8_t> RandomBgr(const RandomShape& shape, unsigned seed) {
     std::vector<std::uint8_t> bgr;
     for (const auto v : RandomPicture(shape, random)) {
         // Red decides; blue and green differ so a byte mix-up shows.
-        bgr.insert(bgr.end(), {static_cast<std::uint8_t>(v ^ 1), static_cast<std::uint8_t>(v ^ 2), v});
+        bgr.insert(bgr.end(),
+                   {static_cast<std::uint8_t>(v ^ 1), static_cast<std::uint8_t>(v ^ 2), v});
     }
     return bgr;
 }
 
 // The fast engine, on one thread and on two (`runs` times), against the
 // literal one.
-void ExpectEnginesAgree(const std::string& name, int width, int height, const std::vector<std::uint8_t>& bgr,
-                        int runs = 1) {
+void ExpectEnginesAgree(const std::string& name, int width, int height,
+                        const std::vector<std::uint8_t>& bgr, int runs = 1) {
     TempDir dir;
     Cimg judged;
     LoadBgr(judged, dir, width, height, bgr);
@@ -339,8 +346,10 @@ void ExpectEnginesAgree(const std::string& name, int width, int height, const st
         for (int run = 0; run < (threads == 1 ? 1 : runs); ++run) {
             Cimg fast;
             LoadBgr(fast, dir, width, height, bgr);
-            ASSERT_EQ(Thin(fast, width, height, threads), judgedPasses) << name << ", threads " << threads;
-            ASSERT_EQ(RasterBytes(fast), expected) << name << ", threads " << threads << ", run " << run;
+            ASSERT_EQ(Thin(fast, width, height, threads), judgedPasses)
+                << name << ", threads " << threads;
+            ASSERT_EQ(RasterBytes(fast), expected)
+                << name << ", threads " << threads << ", run " << run;
         }
     }
 }
@@ -379,9 +388,10 @@ TEST(ThinningAgainstLiteral, ThinPicturesOfOneRowOrColumn) {
 // row.
 TEST(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
     unsigned seed = 1000;
-    for (const RandomShape shape : {RandomShape{300, 200, 0.6, true, false}, RandomShape{127, 255, 0.3, true, true},
-                                    RandomShape{256, 64, 0.5, false, false}, RandomShape{63, 129, 0.95, false, true},
-                                    RandomShape{40000, 12, 0.5, false, true}})
+    for (const RandomShape shape :
+         {RandomShape{300, 200, 0.6, true, false}, RandomShape{127, 255, 0.3, true, true},
+          RandomShape{256, 64, 0.5, false, false}, RandomShape{63, 129, 0.95, false, true},
+          RandomShape{40000, 12, 0.5, false, true}})
         ExpectFastMatchesLiteral(shape, seed++);
 }
 
@@ -391,13 +401,13 @@ TEST(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
 // the threads by turns.
 TEST(ThinningAgainstLiteral, TwoThreadsAgreeRunAfterRun) {
     unsigned seed = 5000;
-    for (const RandomShape shape : {RandomShape{256, 256, 0.5, true, false}, RandomShape{640, 110, 0.7, false, true},
-                                    RandomShape{300, 260, 0.6, true, true}, RandomShape{62, 1100, 0.4, true, false},
-                                    RandomShape{257, 300, 0.9, false, false},
-                                    RandomShape{300, 260, 0.02, true, false, 70}}) {
+    for (const RandomShape shape :
+         {RandomShape{256, 256, 0.5, true, false}, RandomShape{640, 110, 0.7, false, true},
+          RandomShape{300, 260, 0.6, true, true}, RandomShape{62, 1100, 0.4, true, false},
+          RandomShape{257, 300, 0.9, false, false}, RandomShape{300, 260, 0.02, true, false, 70}}) {
         const unsigned s = seed++;
-        ExpectEnginesAgree(std::to_string(shape.width) + "x" + std::to_string(shape.height), shape.width,
-                           shape.height, RandomBgr(shape, s), 10);
+        ExpectEnginesAgree(std::to_string(shape.width) + "x" + std::to_string(shape.height),
+                           shape.width, shape.height, RandomBgr(shape, s), 10);
     }
 }
 
@@ -419,13 +429,15 @@ std::vector<std::uint8_t> WhiteSpiral(int side, int wall) {
     std::vector<std::uint8_t> grey(static_cast<std::size_t>(side) * side, 0);
     int x = 0, y = 0, dx = 1, dy = 0, length = side - 1;
     for (int turns = 0; length > 0; ++turns) {
-        for (int step = 0; step < length; ++step, x += dx, y += dy) grey[static_cast<std::size_t>(y) * side + x] = 255;
+        for (int step = 0; step < length; ++step, x += dx, y += dy)
+            grey[static_cast<std::size_t>(y) * side + x] = 255;
         const int t = dx;
         dx = -dy;
         dy = t;
         if (turns >= 2 && turns % 2 == 0) length -= wall + 1;
     }
-    return Drawn(side, side, [&](int px, int py) { return grey[static_cast<std::size_t>(py) * side + px]; });
+    return Drawn(side, side,
+                 [&](int px, int py) { return grey[static_cast<std::size_t>(py) * side + px]; });
 }
 
 // Pictures that need many passes, each deciding few pixels: a pass goes
@@ -433,7 +445,8 @@ std::vector<std::uint8_t> WhiteSpiral(int side, int wall) {
 // does not look at, and one thread's passes follow the other's.
 TEST(ThinningAgainstLiteral, ManyPassesWithFewPixelsEach) {
     auto hole = [](int w, int h, int hx, int hy) {
-        return Drawn(w, h, [=](int x, int y) -> std::uint8_t { return x == hx && y == hy ? 255 : 0; });
+        return Drawn(w, h,
+                     [=](int x, int y) -> std::uint8_t { return x == hx && y == hy ? 255 : 0; });
     };
     struct Shape {
         const char* name;
@@ -448,19 +461,25 @@ TEST(ThinningAgainstLiteral, ManyPassesWithFewPixelsEach) {
         {"strip two threads may share", 400, 12, hole(400, 12, 399, 11)},
         {"column with a hole at its foot", 5, 400, hole(5, 400, 2, 399)},
         {"square inside a white frame", 80, 70,
-         Drawn(80, 70, [](int x, int y) -> std::uint8_t { return x == 0 || y == 0 || x == 79 || y == 69 ? 255 : 0; })},
+         Drawn(80, 70,
+               [](int x, int y) -> std::uint8_t {
+                   return x == 0 || y == 0 || x == 79 || y == 69 ? 255 : 0;
+               })},
         {"white spiral in black, thin walls", 81, 81, WhiteSpiral(81, 3)},
         {"white spiral in black, thick walls", 120, 120, WhiteSpiral(120, 17)},
         {"rings of marks and greys", 75, 66,
-         Drawn(75, 66, [](int x, int y) -> std::uint8_t {
-             const int d = (x - 37) * (x - 37) + (y - 30) * (y - 30);
-             return d < 30 ? 255 : d % 97 == 0 ? 128 : d % 89 == 0 ? 77 : 0;
-         })},
+         Drawn(75, 66,
+               [](int x, int y) -> std::uint8_t {
+                   const int d = (x - 37) * (x - 37) + (y - 30) * (y - 30);
+                   return d < 30 ? 255 : d % 97 == 0 ? 128 : d % 89 == 0 ? 77 : 0;
+               })},
     };
-    for (const Shape& shape : shapes) ExpectEnginesAgree(shape.name, shape.width, shape.height, shape.bgr, 3);
+    for (const Shape& shape : shapes)
+        ExpectEnginesAgree(shape.name, shape.width, shape.height, shape.bgr, 3);
     unsigned seed = 7000;
-    for (const RandomShape blobs : {RandomShape{220, 180, 0.004, true, false, 45}, RandomShape{90, 300, 0.01, true, true, 30},
-                                    RandomShape{400, 40, 0.01, true, false, 25}})
+    for (const RandomShape blobs :
+         {RandomShape{220, 180, 0.004, true, false, 45}, RandomShape{90, 300, 0.01, true, true, 30},
+          RandomShape{400, 40, 0.01, true, false, 25}})
         ExpectFastMatchesLiteral(blobs, seed++);
 }
 
