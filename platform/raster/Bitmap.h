@@ -92,8 +92,9 @@ public:
 
     // Reads a Windows BMP file; a 0-byte file gives an empty raster.
     void LoadFromFile(const std::string& fileName);
-    // Writes a Windows BMP file (an empty raster writes 0 bytes), replacing
-    // an existing file only once the new one is complete.
+    // Writes a Windows BMP file (an empty raster writes 0 bytes) through
+    // SafeSave: an existing file is replaced only once the new one is
+    // complete and on the disk.
     void SaveToFile(const std::string& fileName) const;
 
     const std::vector<TRGBQuad>& ColourTable() const noexcept { return colourTable_; }
@@ -114,6 +115,11 @@ public:
     // Came from a file with the 12-byte core header, and is written back so.
     bool CoreHeader() const noexcept { return coreHeader_; }
     void SetCoreHeader(bool core) { coreHeader_ = core; }
+
+    // Rows that the file it was read from lacked, its data ending early:
+    // they hold zeros. 0 for a whole file and for a raster made otherwise.
+    int MissingRows() const noexcept { return missingRows_; }
+    void SetMissingRows(int rows) { missingRows_ = rows; }
 
     // True while another raster shares this one's pixel memory.
     bool SharesPixels() const noexcept { return memory_.use_count() > 1; }
@@ -141,6 +147,7 @@ private:
     std::int32_t xPelsPerMeter_ = 0;
     std::int32_t yPelsPerMeter_ = 0;
     bool coreHeader_ = false;
+    int missingRows_ = 0;
 };
 
 }  // namespace platform

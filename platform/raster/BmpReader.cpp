@@ -5,19 +5,14 @@
 // the run-length decoder only ever moves forward through the file, so a
 // hostile file can neither read nor write outside a buffer nor loop forever.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "Bitmap.h"
 #include "BmpFormat.h"
+#include "InputFile.h"
 
 namespace platform {
 namespace {
@@ -27,150 +22,6 @@ using namespace bmp;
 [[noreturn]] void Invalid(Reason reason) {
     throw Error(messages::kInvalidBitmap, reason);
 }
-
-// An open file, read through a block buffer: headers and run-length data come
-// from the buffer, big rows go straight from the file into the raster.
-class InputFile {
-public:
-    explicit InputFile(const std::string& fileName) : fileName_(fileName) {
-        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) CannotOpen();
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd_);
-            CannotOpen();
-        }
-        size_ = static_cast<std::uint64_t>(info.st_size);
-    }
-    ~InputFile() { ::close(fd_); }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    std::uint64_t Size() const noexcept { return size_; }
-    std::uint64_t Position() const noexcept { return position_; }
-
-    // Reads up to count bytes; fewer only at the end of the file.
-    std::size_t Read(std::uint8_t* out, std::size_t count) {
-        std::size_t done = TakeBuffered(out, count);
-        if (done == count) return done;
-        if (count - done >= kBlockBytes) return done + ReadDirect(out + done, count - done);
-        if (!Refill()) return done;
-        return done + TakeBuffered(out + done, count - done);
-    }
-
-    bool ReadExactly(std::uint8_t* out, std::size_t count) { return Read(out, count) == count; }
-
-    // Reads blocks of count bytes one after another into the places given,
-    // straight from the file into each place once the buffer is used up.
-    // Returns how many blocks were filled; the next one may be partly read.
-    std::size_t ReadBlocks(std::uint8_t* const* places, std::size_t blocks, std::size_t count) {
-        std::size_t filled = 0;
-        while (filled < blocks && begin_ != end_) {
-            if (Read(places[filled], count) < count) return filled;
-            ++filled;
-        }
-        while (filled < blocks) {
-            std::array<iovec, kBlocksPerCall> pieces;
-            const std::size_t batch = std::min(blocks - filled, pieces.size());
-            for (std::size_t k = 0; k < batch; ++k) pieces[k] = {places[filled + k], count};
-            const std::size_t done = ReadScattered(pieces.data(), batch, batch * count);
-            filled += done / count;
-            if (done < batch * count) return filled;
-        }
-        return filled;
-    }
-
-    bool ReadByte(std::uint8_t& out) {
-        if (begin_ == end_ && !Refill()) return false;
-        out = buffer_[begin_++];
-        ++position_;
-        return true;
-    }
-
-    void Seek(std::uint64_t position) {
-        if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) CannotOpen();
-        begin_ = end_ = 0;
-        position_ = position;
-    }
-
-private:
-    static constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
-    static constexpr std::size_t kBlocksPerCall = 256;  // well under IOV_MAX
-
-    [[noreturn]] void CannotOpen() const {
-        throw Error(messages::CannotOpenFile(fileName_), Reason::CannotOpen);
-    }
-
-    std::size_t TakeBuffered(std::uint8_t* out, std::size_t count) {
-        const std::size_t n = std::min(count, end_ - begin_);
-        if (n == 0) return 0;
-        std::memcpy(out, buffer_.data() + begin_, n);
-        begin_ += n;
-        position_ += n;
-        return n;
-    }
-
-    // A small file gets a buffer of its own size, not a whole block.
-    bool Refill() {
-        if (buffer_.empty()) buffer_.resize(std::clamp<std::uint64_t>(size_, 1, kBlockBytes));
-        begin_ = 0;
-        end_ = ReadFromFile(buffer_.data(), buffer_.size());
-        return end_ > 0;
-    }
-
-    std::size_t ReadDirect(std::uint8_t* out, std::size_t count) {
-        const std::size_t n = ReadFromFile(out, count);
-        position_ += n;
-        return n;
-    }
-
-    // A read error is reported as the file being unreadable, not taken for
-    // the end of the data.
-    std::size_t ReadFromFile(std::uint8_t* out, std::size_t count) {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::read(fd_, out + done, count - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) CannotOpen();
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
-    }
-
-    // Like ReadFromFile, into scattered places.
-    std::size_t ReadScattered(iovec* pieces, std::size_t count, std::size_t bytes) {
-        std::size_t done = 0;
-        while (done < bytes) {
-            const ssize_t n = ::readv(fd_, pieces, static_cast<int>(count));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) CannotOpen();
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-            // Move past what was read, for a read that stopped short.
-            for (auto left = static_cast<std::size_t>(n); left > 0;) {
-                const std::size_t take = std::min(left, pieces->iov_len);
-                pieces->iov_base = static_cast<std::uint8_t*>(pieces->iov_base) + take;
-                pieces->iov_len -= take;
-                left -= take;
-                if (pieces->iov_len == 0) {
-                    ++pieces;
-                    --count;
-                }
-            }
-        }
-        position_ += done;
-        return done;
-    }
-
-    std::string fileName_;
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-    std::uint64_t position_ = 0;
-    std::vector<std::uint8_t> buffer_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-};
 
 // BITMAPFILEHEADER: only the signature and the pixel-data offset matter.
 struct FileHeader {
@@ -328,8 +179,7 @@ std::vector<TRGBQuad> ReadColourTable(InputFile& file, const InfoHeader& h) {
 // colour table and inside the file (writers may leave a gap there); an offset
 // that cannot be right is ignored and the pixels follow the table.
 void SeekToPixels(InputFile& file, const FileHeader& fileHeader) {
-    const std::uint64_t offset = fileHeader.pixelOffset;
-    if (offset >= file.Position() && offset < file.Size()) file.Seek(offset);
+    file.SkipTo(fileHeader.pixelOffset);
 }
 
 TPixelFormat FormatOf(const InfoHeader& h) {
@@ -351,8 +201,9 @@ TPixelFormat FormatOf(const InfoHeader& h) {
 }
 
 // Uncompressed rows have the raster's own layout. What the file lacks stays 0.
-// The rows go straight from the file into place, many to a call.
-void ReadRows(InputFile& file, TBitmap& bitmap, bool topDown) {
+// The rows go straight from the file into place, many to a call. Returns how
+// many rows the file lacks, a row cut part way counted with them.
+int ReadRows(InputFile& file, TBitmap& bitmap, bool topDown) {
     const int height = bitmap.Height();
     std::array<std::uint8_t*, 256> places;
     for (int first = 0; first < height; first += static_cast<int>(places.size())) {
@@ -361,8 +212,10 @@ void ReadRows(InputFile& file, TBitmap& bitmap, bool topDown) {
             const int i = first + static_cast<int>(k);
             places[k] = bitmap.ScanLine(topDown ? i : height - 1 - i);
         }
-        if (file.ReadBlocks(places.data(), batch, bitmap.RowBytes()) < batch) return;
+        const std::size_t filled = file.ReadBlocks(places.data(), batch, bitmap.RowBytes());
+        if (filled < batch) return height - first - static_cast<int>(filled);
     }
+    return 0;
 }
 
 // Run-length encoded pixels (RLE8 and RLE4) drawn into a pfDevice raster as
@@ -379,21 +232,25 @@ public:
     }
 
     // Each step consumes input, so the loop ends with the file at the latest.
-    void Decode(InputFile& file) {
+    // Returns how many rows the data ended before, the row under way counted
+    // with them: 0 when it reached its end of bitmap or the top row.
+    int Decode(InputFile& file) {
         std::uint8_t count = 0;
         std::uint8_t code = 0;
-        while (y_ < height_ && file.ReadByte(count) && file.ReadByte(code)) {
+        while (y_ < height_) {
+            if (!file.ReadByte(count) || !file.ReadByte(code)) return RowsLeft();
             if (count > 0)
                 Run(count, code);
             else if (code == 0)
                 EndOfLine();
             else if (code == 1)
-                return;  // end of bitmap
+                return 0;  // end of bitmap
             else if (code == 2) {
-                if (!Delta(file)) return;
+                if (!Delta(file)) return RowsLeft();
             } else if (!Absolute(file, code))
-                return;
+                return RowsLeft();
         }
+        return 0;
     }
 
 private:
@@ -435,6 +292,8 @@ private:
         return got == padded;
     }
 
+    int RowsLeft() const { return static_cast<int>(height_ - y_); }
+
     // The current row, or none when the cursor is above the picture.
     std::uint8_t* Row() { return y_ < height_ ? bitmap_.ScanLine(height_ - 1 - y_) : nullptr; }
 
@@ -462,11 +321,9 @@ void Decode(InputFile& file, TBitmap& bitmap) {
     // Refuses a raster past MaxPixelBytes() before anything big exists.
     bitmap.SetSize(static_cast<int>(info.width), static_cast<int>(info.height), FormatOf(info));
 
-    if (info.RunLength()) {
-        RleDecoder(bitmap, table, info.compression == kBiRle4).Decode(file);
-    } else {
-        ReadRows(file, bitmap, info.topDown);
-    }
+    bitmap.SetMissingRows(info.RunLength()
+                              ? RleDecoder(bitmap, table, info.compression == kBiRle4).Decode(file)
+                              : ReadRows(file, bitmap, info.topDown));
 
     // Only palette rasters keep their table: a run-length raster holds its
     // colours in the pixels, and the optional table of a deeper file is a
@@ -483,7 +340,7 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
     Clear();
     try {
         InputFile file(fileName);
-        if (file.Size() == 0) return;
+        if (file.AtEnd()) return;
         Decode(file, *this);
     } catch (...) {
         Clear();

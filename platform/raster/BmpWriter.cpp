@@ -1,23 +1,14 @@
-// TBitmap::SaveToFile: the Windows BMP writer.
-//
-// The file is written under a temporary name in the target's folder and
-// renamed over the target only once it is complete, so a failure never
-// leaves an existing file half-written.
+// TBitmap::SaveToFile: the Windows BMP writer. SafeSave decides how the
+// file reaches the disk; this file decides its bytes.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <random>
+#include <new>
 #include <vector>
 
 #include "Bitmap.h"
 #include "BmpFormat.h"
+#include "SafeSave.h"
 
 namespace platform {
 namespace {
@@ -79,7 +70,8 @@ Layout LayoutOf(const TBitmap& bitmap) {
     const std::size_t imageSize = rowBytes * static_cast<std::size_t>(bitmap.Height());
     const std::size_t pixelOffset = kBitmapFileHeader + headerSize + maskBytes + tableBytes;
     // The file's size fields are 32 bits; a bigger picture has no BMP form.
-    if (pixelOffset + imageSize > 0xFFFFFFFFu) throw Error(messages::kOutOfResources, Reason::TooLarge);
+    if (pixelOffset + imageSize > 0xFFFFFFFFu)
+        throw Error(messages::kOutOfResources, Reason::TooLarge);
     layout.rowBytes = static_cast<std::uint32_t>(rowBytes);
     layout.imageSize = static_cast<std::uint32_t>(imageSize);
     layout.pixelOffset = static_cast<std::uint32_t>(pixelOffset);
@@ -148,112 +140,9 @@ std::vector<std::uint8_t> Headers(const TBitmap& bitmap, const Layout& layout) {
     return out.Bytes();
 }
 
-// A new file beside the target, created exclusively and written in large
-// blocks; Commit renames it over the target, and a file never committed is
-// removed. Every failure is the one error "cannot create".
-class TemporaryFile {
-public:
-    TemporaryFile(const std::filesystem::path& target, const std::string& fileName)
-        : target_(target), fileName_(fileName) {}
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_ && !path_.empty()) ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    // Outside the constructor, so the destructor cleans up after a failure.
-    // The buffer holds a block, or the whole file when that is smaller.
-    void Open(std::size_t fileSize) {
-        struct stat existing {};
-        const bool replacing = ::stat(target_.c_str(), &existing) == 0;
-        if (replacing && S_ISDIR(existing.st_mode)) Fail();
-        Create(target_.parent_path());
-        // The new file takes the place of the old one, so it keeps its access.
-        if (replacing && ::fchmod(fd_, existing.st_mode & 07777) != 0) Fail();
-        buffer_.reserve(std::min(fileSize, kBlockBytes));
-    }
-
-    void Write(const std::uint8_t* data, std::size_t count) {
-        if (buffer_.size() + count > kBlockBytes) Flush();
-        if (count >= kBlockBytes)
-            WriteAll(data, count);
-        else
-            buffer_.insert(buffer_.end(), data, data + count);
-    }
-
-    void Commit() {
-        Flush();
-        if (::fsync(fd_) != 0) Fail();
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) Fail();
-        if (::rename(path_.c_str(), target_.c_str()) != 0) Fail();
-        committed_ = true;
-    }
-
-private:
-    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-    static constexpr int kNameAttempts = 100;
-
-    [[noreturn]] void Fail() const {
-        throw Error(messages::CannotCreateFile(fileName_), Reason::CannotCreate);
-    }
-
-    // A short hidden name, so a long target name cannot push it past the
-    // system's limit; O_EXCL never opens someone else's file.
-    void Create(const std::filesystem::path& folder) {
-        std::random_device seed;
-        std::mt19937 random(seed());
-        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-            char name[32];
-            std::snprintf(name, sizeof name, ".corvanel-%08x.tmp", static_cast<unsigned>(random()));
-            const std::filesystem::path path = folder.empty() ? name : folder / name;
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
-                path_ = path;
-                return;
-            }
-            if (errno != EEXIST) Fail();
-        }
-        Fail();
-    }
-
-    void Flush() {
-        WriteAll(buffer_.data(), buffer_.size());
-        buffer_.clear();
-    }
-
-    void WriteAll(const std::uint8_t* data, std::size_t count) {
-        while (count > 0) {
-            const ssize_t n = ::write(fd_, data, count);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) Fail();
-            data += n;
-            count -= static_cast<std::size_t>(n);
-        }
-    }
-
-    std::filesystem::path target_;
-    std::string fileName_;
-    std::filesystem::path path_;
-    int fd_ = -1;
-    bool committed_ = false;
-    std::vector<std::uint8_t> buffer_;
-};
-
-// Saving onto a symbolic link replaces the file it points to, as writing
-// through the link would, and leaves the link in place.
-std::filesystem::path Destination(const std::string& fileName) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(fileName, error)) return fileName;
-    const std::filesystem::path resolved = std::filesystem::canonical(fileName, error);
-    return error ? std::filesystem::path(fileName) : resolved;
-}
-
 // Rows from the bottom of the picture to the top, each padded with zeros to
 // its stride, whatever the raster's own padding bytes hold.
-void WriteRows(const TBitmap& bitmap, const Layout& layout, TemporaryFile& file) {
+void WriteRows(const TBitmap& bitmap, const Layout& layout, SafeSave& file) {
     const bool device = bitmap.PixelFormat() == pfDevice;
     const std::size_t width = static_cast<std::size_t>(bitmap.Width());
     const std::size_t used = (width * static_cast<std::size_t>(layout.bitCount) + 7) / 8;
@@ -266,24 +155,27 @@ void WriteRows(const TBitmap& bitmap, const Layout& layout, TemporaryFile& file)
             // Blue, green, red, unused becomes blue, green, red.
             for (std::size_t x = 0; x < width; ++x) std::memcpy(&row[x * 3], pixels + x * 4, 3);
         }
-        file.Write(row.data(), row.size());
+        file.Write(row);
     }
 }
 
 }  // namespace
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
-    TemporaryFile file(Destination(fileName), fileName);
     if (Empty()) {
-        file.Open(0);
-    } else {
-        const Layout layout = LayoutOf(*this);
-        file.Open(layout.fileSize);
-        const std::vector<std::uint8_t> headers = Headers(*this, layout);
-        file.Write(headers.data(), headers.size());
-        WriteRows(*this, layout, file);
+        SaveFile(fileName, {});  // an empty raster writes a file of 0 bytes
+        return;
     }
-    file.Commit();
+    // A picture with no BMP form is refused before anything is touched.
+    const Layout layout = LayoutOf(*this);
+    try {
+        SafeSave file(fileName, layout.fileSize);
+        file.Write(Headers(*this, layout));
+        WriteRows(*this, layout, file);
+        file.Commit();
+    } catch (const std::bad_alloc&) {
+        RaiseCannotCreate(fileName, ENOMEM);
+    }
 }
 
 }  // namespace platform

@@ -40,16 +40,21 @@ enum class Reason {
 };
 
 // The one exception type of the platform layer: carries the platform's
-// message text, shown as it stands in the error box.
+// message text, shown as it stands in the error box, and, where the system
+// refused something, its error number.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message, Reason reason = Reason::Unspecified)
-        : std::runtime_error(message), reason_(reason) {}
+    explicit Error(const std::string& message, Reason reason = Reason::Unspecified,
+                   int systemError = 0)
+        : std::runtime_error(message), reason_(reason), systemError_(systemError) {}
 
     Reason reason() const noexcept { return reason_; }
+    // The errno value behind the refusal; 0 when the system had no part in it.
+    int systemError() const noexcept { return systemError_; }
 
 private:
     Reason reason_;
+    int systemError_;
 };
 
 }  // namespace platform

@@ -5,12 +5,13 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 
 #include <jpeglib.h>
 
 #include "Bitmap.h"
 #include "Error.h"
+#include "InputFile.h"
+#include "JpegEnd.h"
 #include "Messages.h"
 
 namespace platform {
@@ -263,21 +264,12 @@ std::vector<TRGBQuad> ColourTableOf(const jpeg_decompress_struct& cinfo, bool cm
     return table;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
-    struct Closer {
-        void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file) throw Error(messages::CannotOpenFile(fileName), Reason::CannotOpen);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    // A folder opens on this system but cannot be read.
-    if (std::ferror(file.get()))
-        throw Error(messages::CannotOpenFile(fileName), Reason::CannotOpen);
-    return bytes;
+// The file up to the end of its JPEG stream, never more than InputByteCap():
+// what follows the end is never decoded, and /dev/zero never ends.
+std::vector<std::uint8_t> ReadStream(const std::string& fileName) {
+    JpegEnd end;
+    return ReadUntil(fileName,
+                     [&end](std::span<const std::uint8_t> next) { return end.Feed(next); });
 }
 
 void Decode(const std::vector<std::uint8_t>& file, bool quantiseColours, TBitmap& target) {
@@ -309,7 +301,7 @@ void TJPEGImage::LoadFromFile(const std::string& fileName) {
     height_ = 0;
     grayscale_ = false;
 
-    std::vector<std::uint8_t> file = ReadWholeFile(fileName);
+    std::vector<std::uint8_t> file = ReadStream(fileName);
     Decompressor decoder;
     decoder.Check(ReadHeader(decoder.State(), file.data(), file.size()));
     const jpeg_decompress_struct& cinfo = decoder.Info();

@@ -8,11 +8,13 @@ namespace platform {
 
 class TBitmap;
 
-// A JPEG picture: LoadFromFile keeps the whole file in memory and reads only
-// its header; TBitmap::Assign(const TJPEGImage&) decodes it.
+// A JPEG picture: LoadFromFile keeps the file's JPEG stream in memory and
+// reads only its header; TBitmap::Assign(const TJPEGImage&) decodes it.
 class TJPEGImage {
 public:
-    // Raises Error when the file cannot be read or its header is not JPEG.
+    // Reads the file (a regular file, FIFO or pipe) up to the end of its JPEG
+    // stream. Raises Error when the file cannot be read, its header is not
+    // JPEG, or it goes on past InputByteCap() (Reason::TooLarge).
     void LoadFromFile(const std::string& fileName);
 
     int Width() const noexcept { return width_; }

@@ -5,7 +5,8 @@
 // The platform's own message texts, as the user meets them.
 namespace platform::messages {
 
-inline constexpr const char kScanLineOutOfRange[] = "スキャンライン のインデックスが範囲を越えました";
+inline constexpr const char kScanLineOutOfRange[] =
+    "スキャンライン のインデックスが範囲を越えました";
 inline constexpr const char kInvalidBitmap[] = "ビットマップ イメージは有効ではありません";
 inline constexpr const char kOutOfResources[] = "リソースが不足しています";
 
@@ -14,13 +15,21 @@ inline std::string CannotCreateFile(const std::string& fileName) {
     return "ファイル " + fileName + " を作成できません";
 }
 
+// The same, with the system's reason after it ("No space left on device"),
+// so a full disk, a permission problem and a busy file can be told apart.
+inline std::string CannotCreateFile(const std::string& fileName, const std::string& why) {
+    return CannotCreateFile(fileName) + ": " + why;
+}
+
 // "ファイル %s を開けません" with the file name.
 inline std::string CannotOpenFile(const std::string& fileName) {
     return "ファイル " + fileName + " を開けません";
 }
 
 // "JPEG エラー #%d" with libjpeg's message code.
-inline std::string JpegError(int code) { return "JPEG エラー #" + std::to_string(code); }
+inline std::string JpegError(int code) {
+    return "JPEG エラー #" + std::to_string(code);
+}
 
 // Our own texts for the formats the command line reads and writes besides
 // BMP and JPEG. They name the file: one command may read many.

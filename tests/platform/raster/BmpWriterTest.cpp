@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -393,13 +395,16 @@ TEST(BmpWriter, SavingOntoALinkReplacesTheFileItPointsTo) {
     EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"link.bmp", "real.bmp"}));
 }
 
-void ExpectCannotCreate(const TBitmap& bitmap, const std::string& name) {
+// The create error, with the system's reason for `error` after it.
+void ExpectCannotCreate(const TBitmap& bitmap, const std::string& name, int error) {
     try {
         bitmap.SaveToFile(name);
         ADD_FAILURE() << name << " was written";
     } catch (const Error& e) {
         EXPECT_EQ(e.reason(), Reason::CannotCreate) << name;
-        EXPECT_EQ(std::string(e.what()), "ファイル " + name + " を作成できません");
+        EXPECT_EQ(e.systemError(), error) << name;
+        EXPECT_EQ(std::string(e.what()),
+                  "ファイル " + name + " を作成できません: " + std::strerror(error));
     }
 }
 
@@ -410,10 +415,11 @@ TEST(BmpWriter, FileThatCannotBeCreatedRaisesTheErrorAndTouchesNothing) {
     const auto before = Listing(dir.Path());
     const TBitmap bitmap = Filled(3, 3, pf24bit);
 
-    ExpectCannotCreate(bitmap, dir.File("missing/picture.bmp"));
-    ExpectCannotCreate(bitmap, dir.File("folder"));
-    ExpectCannotCreate(bitmap, dir.File("folder/"));
-    ExpectCannotCreate(TBitmap(), dir.File("folder"));
+    ExpectCannotCreate(bitmap, dir.File("missing/picture.bmp"), ENOENT);
+    ExpectCannotCreate(bitmap, dir.File("folder"), EISDIR);
+    ExpectCannotCreate(bitmap, dir.File("folder/"), EISDIR);
+    ExpectCannotCreate(bitmap, dir.File("folder/inside.bmp/x.bmp"), ENOTDIR);
+    ExpectCannotCreate(TBitmap(), dir.File("folder"), EISDIR);
 
     EXPECT_EQ(Listing(dir.Path()), before);
     EXPECT_TRUE(fs::is_directory(dir.Path() / "folder"));
@@ -434,7 +440,7 @@ TEST(BmpWriter, ReadOnlyFolderKeepsItsFile) {
         GTEST_SKIP() << "running with rights that write into a read-only folder (root?)";
     }
 
-    ExpectCannotCreate(Filled(2, 2, pf24bit), name);
+    ExpectCannotCreate(Filled(2, 2, pf24bit), name, EACCES);
     EXPECT_EQ(ReadBytes(name), (Bytes{1, 2, 3}));
     EXPECT_EQ(Listing(folder), std::set<std::string>{"picture.bmp"});
     ::chmod(folder.c_str(), 0755);
@@ -452,7 +458,7 @@ TEST(BmpWriter, WriteErrorLeavesTheOldFileWhole) {
     small.rlim_cur = 4096;
     const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    ExpectCannotCreate(Filled(200, 200, pf24bit), name);
+    ExpectCannotCreate(Filled(200, 200, pf24bit), name, EFBIG);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
 

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -43,8 +45,9 @@ enum Outcome { kCannotCreate = 0, kSaved = 1, kOtherError = 2, kStillPrivileged 
     try {
         bitmap.SaveToFile(name);
     } catch (const Error& e) {
-        const bool right = e.reason() == Reason::CannotCreate &&
-                           std::string(e.what()) == platform::messages::CannotCreateFile(name);
+        const bool right = e.reason() == Reason::CannotCreate && e.systemError() == EACCES &&
+                           std::string(e.what()) ==
+                               platform::messages::CannotCreateFile(name, std::strerror(EACCES));
         ::_exit(right ? kCannotCreate : kOtherError);
     } catch (...) {
         ::_exit(kOtherError);
