@@ -517,12 +517,13 @@ TEST(BmpReader, FileThatCannotBeOpenedNamesTheFile) {
 }
 
 // Pixel data shorter than the header says: what is there is read, the rest
-// stays 0. cut counts the pixel bytes present; the file holds 3 rows of 12.
+// stays 0, and the raster counts the rows the file lacked (a row cut part way
+// with them). cut counts the pixel bytes present; the file holds 3 rows of 12.
 TEST(BmpReader, PixelDataCutShortLeavesTheMissingBytesBlack) {
     const Rows rows = Distinct(3, 9);
     const Rows padded = Padded(rows);
     for (bool topDown : {false, true}) {
-        for (std::size_t cut : {0, 1, 5, 12, 13, 20, 35}) {
+        for (std::size_t cut : {0, 1, 5, 12, 13, 20, 35, 36}) {
             BmpFile f = Header(kInfoHeader, 3, topDown ? -3 : 3, 24);
             f.pixels = FileRows(rows, !topDown);
             f.pixels.resize(cut);
@@ -541,7 +542,40 @@ TEST(BmpReader, PixelDataCutShortLeavesTheMissingBytesBlack) {
             EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
             EXPECT_EQ(RowsOf(bitmap), expected)
                 << (topDown ? "top-down" : "bottom-up") << ", " << cut << " bytes";
+            EXPECT_EQ(bitmap.MissingRows(), static_cast<int>(3 - cut / 12))
+                << (topDown ? "top-down" : "bottom-up") << ", " << cut << " bytes";
         }
+    }
+}
+
+// Run-length data that ends before its end-of-bitmap code and its top row
+// lacks the rows from the one it was drawing up; skipping rows on purpose
+// (a delta, an early end of bitmap) is not a lack.
+TEST(BmpReader, RunLengthDataCutShortCountsTheRowsItLacks) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        int missing;
+    };
+    const Case cases[] = {
+        {"ends with its end-of-bitmap code", {0x04, 0x01, 0x00, 0x00, 0x00, 0x01}, 0},
+        {"ends at once", {}, 3},
+        {"ends inside the bottom row", {0x02, 0x01}, 3},
+        {"ends after the bottom row", {0x04, 0x01, 0x00, 0x00}, 2},
+        {"ends inside an absolute run", {0x04, 0x01, 0x00, 0x00, 0x00, 0x04, 0x01}, 2},
+        {"ends inside a delta", {0x00, 0x02, 0x01}, 3},
+        {"ends after a delta past the top", {0x00, 0x02, 0x00, 0x03}, 0},
+        {"every row ended, no end of bitmap", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0},
+    };
+    for (const Case& c : cases) {
+        BmpFile file = Header(kInfoHeader, 4, 3, 8);
+        file.compression = kRle8;
+        file.palette = DistinctPalette(16);
+        file.coloursUsed = 16;
+        file.pixels = c.data;
+        TBitmap bitmap;
+        LoadBytes(bitmap, file.Build());
+        EXPECT_EQ(bitmap.MissingRows(), c.missing) << c.name;
     }
 }
 
