@@ -14,6 +14,7 @@ packages=(
   python3-pil
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
   desktop-file-utils lintian
+  e2fsprogs
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite; then runs
+# Installs what is missing, builds, and runs the whole test suite and the
+# save-torture and power-cut scripts under tests/; then runs
 # the tests that need no window again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan), the engine's tests under
 # ThreadSanitizer (build-tsan: thinning runs on two threads), and each fuzz
@@ -9,6 +10,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# Saving under fire: kills during the save of a big picture, and power cuts
+# right after it (an ext4 image shut down without its journal flushed).
+bash tests/save-torture.sh build
+bash tests/save-power-cut.sh build
 bash packaging/check-package.sh build
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_SANITIZE=ON \

@@ -9,13 +9,16 @@
 #include <QTemporaryFile>
 #include <QtTest>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 #include "ModalScript.h"
 #include "app/Binarize.h"
 #include "app/MainWindow.h"
 #include "app/Thinning.h"
+#include "platform/raster/Messages.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "support/TestFiles.h"
@@ -470,6 +473,25 @@ private slots:
         QCOMPARE(testing_support::ReadBytes(keep.toStdString()),
                  (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
         QCOMPARE(Listing(dir).filter(QStringLiteral("keep")), QStringList{"keep.bmp"});
+    }
+
+    // A save that fails shows the writer's message, the system's reason
+    // included, in the error box, as the command line prints it.
+    void failedSaveShowsTheReason() {
+        TempDir dir;
+        const QString input = Path(dir, "picture.bmp");
+        testing_support::WriteBytes(input.toStdString(), Bmp24(5, 2, Patterned));
+        const QString output = Path(dir, "missing/out.bmp");
+        TForm1 form;
+        QCOMPARE(Click(form.Button1, {TypeFileName(input)}), QString());
+        BoxSeen box;
+        QCOMPARE(Click(form.Button2, {TypeFileName(output), Answer(box)}), QString());
+        QCOMPARE(box.caption, kTitle);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        const std::string message =
+            platform::messages::CannotCreateFile(output.toStdString(), std::strerror(ENOENT));
+        QCOMPARE(box.text, QString::fromStdString(message) + ".");
+        QCOMPARE(Listing(dir), QStringList{"picture.bmp"});
     }
 
     // A failed Open publishes as usual and says so, without the 24-bit
