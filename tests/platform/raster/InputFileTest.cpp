@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,12 +47,20 @@ std::uint64_t BytesRead() {
 // Bytes served to a reader from a thread, through a FIFO in a folder or an
 // anonymous pipe named /proc/self/fd/N. The thread writes them, then
 // `forever` over and over until the reader goes away, and closes its end.
+// Or, without a thread, the bytes in a memory file named /proc/self/fd/N, as
+// standard input spooled for the readers.
 class Stream {
 public:
-    enum Kind { Fifo, Pipe };
+    enum Kind { Fifo, Pipe, Memfd };
 
     Stream(Kind kind, const TempDir& dir, Bytes bytes, Bytes forever = {}) {
         int writeEnd = -1;
+        if (kind == Memfd) {
+            readEnd_ = ::memfd_create("spooled", MFD_CLOEXEC);
+            path_ = "/proc/self/fd/" + std::to_string(readEnd_);
+            WriteAll(readEnd_, bytes);
+            return;
+        }
         if (kind == Fifo) {
             path_ = dir.File("stream");
             ::mkfifo(path_.c_str(), 0600);
@@ -106,6 +115,10 @@ private:
     std::thread writer_;
 };
 
+const char* KindName(Stream::Kind kind) {
+    return kind == Stream::Fifo ? "FIFO" : kind == Stream::Pipe ? "pipe" : "memory file";
+}
+
 // ---------------------------------------------------------------------------
 // Streams read like files.
 
@@ -158,15 +171,15 @@ void ExpectSameRaster(const TBitmap& got, const TBitmap& expected) {
     EXPECT_EQ(RowsOf(got), RowsOf(expected));
 }
 
-TEST(InputFile, BmpFilesReadFromAFifoOrAPipeAsFromAFile) {
+TEST(InputFile, BmpFilesReadFromAStreamAsFromAFile) {
     for (const BmpCase& c : BmpCases()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteBytes(dir.File("picture.bmp"), c.file);
         TBitmap expected;
         expected.LoadFromFile(dir.File("picture.bmp"));
-        for (const Stream::Kind kind : {Stream::Fifo, Stream::Pipe}) {
-            SCOPED_TRACE(kind == Stream::Fifo ? "FIFO" : "pipe");
+        for (const Stream::Kind kind : {Stream::Fifo, Stream::Pipe, Stream::Memfd}) {
+            SCOPED_TRACE(KindName(kind));
             Stream stream(kind, dir, c.file);
             TBitmap got;
             got.LoadFromFile(stream.Path());
@@ -175,7 +188,7 @@ TEST(InputFile, BmpFilesReadFromAFifoOrAPipeAsFromAFile) {
     }
 }
 
-TEST(InputFile, JpegFilesReadFromAFifoOrAPipeAsFromAFile) {
+TEST(InputFile, JpegFilesReadFromAStreamAsFromAFile) {
     for (const char* name :
          {"colour-baseline.jpg", "colour-progressive.jpg", "grey.jpg", "truncated-baseline.jpg"}) {
         SCOPED_TRACE(name);
@@ -184,8 +197,8 @@ TEST(InputFile, JpegFilesReadFromAFifoOrAPipeAsFromAFile) {
         fromFile.LoadFromFile(DataFile(name));
         TBitmap expected;
         expected.Assign(fromFile);
-        for (const Stream::Kind kind : {Stream::Fifo, Stream::Pipe}) {
-            SCOPED_TRACE(kind == Stream::Fifo ? "FIFO" : "pipe");
+        for (const Stream::Kind kind : {Stream::Fifo, Stream::Pipe, Stream::Memfd}) {
+            SCOPED_TRACE(KindName(kind));
             Stream stream(kind, dir, ReadBytes(DataFile(name)));
             TJPEGImage jpeg;
             jpeg.LoadFromFile(stream.Path());
