@@ -52,14 +52,15 @@ mode_t Umask() {
     return mask;
 }
 
-// The old file's owner and group where the process may give them (the
-// superuser may; a member of the file's group may keep the group).
+// The old file's owner and group where the process may give them: the
+// superuser may, a member of the file's group may keep the group. Where it
+// may not, the new file keeps those it was created with.
 void KeepOwner(int fd, const struct stat& old) {
     struct stat now {};
     if (::fstat(fd, &now) != 0) return;
     if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return;
     if (::fchown(fd, old.st_uid, old.st_gid) == 0 || now.st_gid == old.st_gid) return;
-    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return;  // not a member: as it is
+    [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
 // An unnamed file is given its name through /proc.
