@@ -45,8 +45,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 enum class Naming { Unnamed, Named };
 
+const char* NameOf(Naming naming) {
+    return naming == Naming::Unnamed ? "UnnamedTemporary" : "NamedTemporary";
+}
+
 std::string NamingName(const testing::TestParamInfo<Naming>& info) {
-    return info.param == Naming::Unnamed ? "UnnamedTemporary" : "NamedTemporary";
+    return NameOf(info.param);
+}
+
+void PrintTo(Naming naming, std::ostream* out) {
+    *out << NameOf(naming);
 }
 
 // Exit codes of a saving child besides 0 (saved) and an errno (the create
