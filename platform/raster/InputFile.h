@@ -29,8 +29,6 @@ class InputFile {
 public:
     explicit InputFile(const std::string& fileName, std::size_t cap = InputByteCap());
 
-    std::uint64_t Position() const noexcept { return position_; }
-
     // True when no byte is left.
     bool AtEnd();
 
