@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -82,18 +84,23 @@ public:
                 if (WriteAll(fd, bytes))
                     while (!forever.empty() && WriteAll(fd, forever)) continue;
                 ::close(fd);
+                done_ = true;
             });
     }
     ~Stream() {
-        // A reader that never opened a FIFO leaves the writer waiting.
-        if (readEnd_ < 0) {
-            const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-            if (writer_.joinable()) writer_.join();
-            if (fd >= 0) ::close(fd);
+        if (readEnd_ >= 0) {
+            ::close(readEnd_);  // the last reader of a pipe: the writer fails
         } else {
-            ::close(readEnd_);
-            if (writer_.joinable()) writer_.join();
+            // A FIFO's writer waits in its open for a reader, and fails to
+            // write once there is none: a reader that comes and goes
+            // releases it either way.
+            while (!done_) {
+                const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
+        if (writer_.joinable()) writer_.join();
     }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -112,6 +119,7 @@ private:
 
     std::string path_;
     int readEnd_ = -1;
+    std::atomic<bool> done_{false};
     std::thread writer_;
 };
 
