@@ -313,14 +313,22 @@ private:
             from = end;
             // Now and then, the marks this pass reads no more.
             if (appender.count - out.OwnWhitened() >= kMarksToWhiten)
-                WhitenOwnMarks(out, appender, base - s - 1);
+                WhitenOwnMarks(out, appender, ReadNoMoreBefore(base));
         }
-        WhitenOwnMarks(out, appender, done == Rows() ? kNone : done * s - 1);
+        WhitenOwnMarks(out, appender, done == Rows() ? kNone : ReadNoMoreBefore((done + 1) * s));
         out.Commit(appender);
         at.from = from;
         in.ReaderCursors() = at;
         in.Release(at.above);
         return {done, marked != 0};
+    }
+
+    // The marks before this position are read by no decision from `next` on:
+    // deciding a pixel reads back a row and a pixel. In the first row that
+    // is none (the bound must not wrap round to the end of the queue).
+    MarkQueue::Position ReadNoMoreBefore(MarkQueue::Position next) const {
+        const MarkQueue::Position reach = plane_.Stride() + 1;
+        return next > reach ? next - reach : 0;
     }
 
     // ---- The write-back
