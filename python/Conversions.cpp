@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/Thinning.h"
+#include "platform/raster/PixelConversion.h"
 
 namespace corvanel_python {
 namespace {
@@ -68,9 +69,10 @@ TBitmap RgbToRaster(const ByteGrid& rgb) {
 }
 
 void RgbFromRaster(const TBitmap& picture, std::uint8_t* out) {
+    platform::RowsIn24Bit rows(picture);
     const int width = picture.Width();
     for (int y = 0; y < picture.Height(); ++y) {
-        const std::uint8_t* pixel = picture.ScanLine(y);
+        const std::uint8_t* pixel = rows.Row(y);
         for (int x = 0; x < width; ++x, pixel += 3, out += 3) {
             out[0] = pixel[2];
             out[1] = pixel[1];

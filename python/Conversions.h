@@ -23,8 +23,9 @@ platform::TBitmap FiguresToRaster(const ByteGrid& figures);
 void FiguresFromRaster(const platform::TBitmap& thinned, const ByteGrid& figures, bool isBool,
                        std::uint8_t* out);
 
-// An H x W x 3 red, green, blue grid as a 24-bit raster, and back into `out`
-// (C order, H x W x 3).
+// An H x W x 3 red, green, blue grid as a 24-bit raster; and a raster of
+// any pixel format into `out` (C order, H x W x 3), palettes and masks
+// turned into colours as the image store makes its rasters 24-bit.
 platform::TBitmap RgbToRaster(const ByteGrid& rgb);
 void RgbFromRaster(const platform::TBitmap& picture, std::uint8_t* out);
 

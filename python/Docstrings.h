@@ -14,8 +14,10 @@ binarisation as Corvanel's window, and its picture files.
 
 thin      -- thin the figures of a 2-D bool or uint8 array
 binarize  -- make an H x W x 3 RGB array black and white (blue byte <= 128)
-read      -- read a .bmp or .jpg file as an H x W x 3 RGB array
-write     -- write an RGB or bool array as a .bmp file
+read      -- read a BMP, JPEG, PNG, TIFF or PBM/PGM/PPM file as an H x W x 3
+             RGB array
+write     -- write an RGB or bool array as a .bmp, .png, .tif/.tiff or .pbm
+             file
 
 >>> import corvanel
 >>> figures = corvanel.binarize(rgb)          # doctest: +SKIP
@@ -144,10 +146,13 @@ array([[ True,  True,  True,  True]])
 inline constexpr const char kRead[] = R"(read(path)
 --
 
-Read a picture file as Corvanel's window opens it.
+Read a picture file of any format Corvanel reads.
 
-Windows bitmaps (.bmp) and JPEG pictures (.jpg), chosen by the extension
-(in any case). Pictures of fewer bits per pixel come out in full colour.
+Windows bitmaps (BMP), JPEG, PNG, TIFF (its first page) and Netpbm
+(PBM, PGM, PPM, plain or raw), told apart by the file's content whatever
+its name. Pictures of fewer bits per pixel (black and white, grey,
+palettes) come out in full colour; transparent pixels are laid over
+white; 16-bit samples are scaled to 8 bits.
 
 Parameters
 ----------
@@ -163,7 +168,8 @@ Raises
 OSError
     If the file cannot be read: FileNotFoundError, PermissionError and
     IsADirectoryError where the system says why; otherwise OSError naming
-    the file.
+    the file and the reason (format not recognised, not a valid picture of
+    its format, too large).
 
 Examples
 --------
@@ -173,9 +179,10 @@ Examples
 >>> rgb = np.zeros((2, 3, 3), dtype=np.uint8)
 >>> rgb[0, 0] = (255, 128, 0)                 # orange, top left
 >>> with tempfile.TemporaryDirectory() as folder:
-...     path = os.path.join(folder, "orange.bmp")
+...     path = os.path.join(folder, "orange.png")
 ...     corvanel.write(path, rgb)
-...     back = corvanel.read(path)
+...     os.rename(path, os.path.join(folder, "orange"))   # no extension
+...     back = corvanel.read(os.path.join(folder, "orange"))
 >>> back.shape, back.dtype
 ((2, 3, 3), dtype('uint8'))
 >>> back[0, 0]
@@ -189,15 +196,28 @@ FileNotFoundError: [Errno 2] No such file or directory: 'no such picture.bmp'
 inline constexpr const char kWrite[] = R"(write(path, array)
 --
 
-Write an array as a Windows bitmap (.bmp) file, 24 bits per pixel.
+Write an array as a picture file, in the format its name's extension says.
 
-An existing file is replaced only once the new one is complete, so a
+========== ==================================================================
+extension  file
+========== ==================================================================
+.bmp       Windows bitmap, 24 bits per pixel
+.png       PNG: 1 bit per pixel for a black-and-white picture, 8-bit grey
+           for a grey one, 8-bit RGB otherwise
+.tif .tiff TIFF: 1 bit per pixel, CCITT G4, for a black-and-white picture;
+           8-bit grey or RGB, Deflate, otherwise
+.pbm       raw PBM, black and white only
+========== ==================================================================
+
+The extension counts in any case. A picture is black and white when every
+pixel is black (0, 0, 0) or white (255, 255, 255), as a bool array always
+is. An existing file is replaced only once the new one is complete, so a
 failure never leaves it half written.
 
 Parameters
 ----------
 path : str or os.PathLike
-    Must end in .bmp (in any case).
+    Ends in one of the extensions above.
 array : (H, W, 3) ndarray of uint8, or (H, W) ndarray of bool
     Red, green, blue; or figures, written as Corvanel writes its results:
     True black, False white.
@@ -205,10 +225,12 @@ array : (H, W, 3) ndarray of uint8, or (H, W) ndarray of bool
 Raises
 ------
 TypeError
-    If the array is neither of these dtypes.
+    If the array is neither of these dtypes (a 2-D uint8 array too: it
+    could as well be grey levels as figures).
 ValueError
     If the shape does not fit, the array is empty or too large for the
-    format, or the path does not end in .bmp.
+    format, the extension is none of the above, or a .pbm file is asked
+    for an array with colours other than black and white.
 OSError
     If the file cannot be created or written.
 
@@ -220,7 +242,7 @@ Examples
 >>> line = np.zeros((3, 3), dtype=bool)
 >>> line[1] = True
 >>> with tempfile.TemporaryDirectory() as folder:
-...     path = os.path.join(folder, "line.bmp")
+...     path = os.path.join(folder, "line.tif")   # 1 bit per pixel, G4
 ...     corvanel.write(path, line)
 ...     corvanel.read(path)[:, :, 0]
 array([[255, 255, 255],

@@ -1,59 +1,134 @@
 #include "Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <pybind11/pybind11.h>
 
-#include "image/Cimg.h"
 #include "platform/raster/FileName.h"
+#include "platform/raster/PictureFormat.h"
+#include "platform/raster/Png.h"
+#include "platform/raster/Pnm.h"
+#include "platform/raster/SafeSave.h"
+#include "platform/raster/Tiff.h"
 
 namespace corvanel_python {
 namespace {
 
-bool HasExtension(const std::string& path, const char* ext) {
-    return platform::AnsiCompareText(platform::ExtractFileExt(path), ext) == 0;
-}
+using platform::Reason;
+using platform::TBitmap;
 
 // The system's text for errno, from a call that other threads may make at
-// the same time (the module reads with the interpreter lock released).
+// the same time (the module reads and writes with the interpreter lock
+// released).
 FileError SystemError(const std::string& path, int systemError) {
     return FileError(path, std::system_category().message(systemError), systemError);
 }
 
-// The image store tells only that a load failed; the system tells the
-// commonest reasons (no such file, no permission, a folder).
-[[noreturn]] void CannotRead(const std::string& path) {
-    if (!HasExtension(path, ".bmp") && !HasExtension(path, ".jpg"))
-        throw FileError(path, "cannot read " + path + ": only .bmp and .jpg files are read");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw SystemError(path, errno);
+// The readers say only that a file could not be opened, without errno; the
+// system tells the commonest reasons again (no such file, no permission, a
+// folder). 0 when it tells none.
+int WhyCannotOpen(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
     ::close(fd);
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) throw SystemError(path, EISDIR);
-    throw FileError(path, "cannot read " + path + ": not a picture Corvanel can read");
+    return folder ? EISDIR : 0;
+}
+
+// Why a file that opened could not be read, after the file's name.
+std::string WhyNotRead(const std::string& path, const platform::Error& e) {
+    if (e.reason() == Reason::TooLarge)
+        return "too large: its picture would take more memory than Corvanel allows";
+    if (e.reason() == Reason::CannotOpen) return "cannot be read (only regular files are)";
+    // Content of no known format and the PNG, TIFF and Netpbm readers' own
+    // accounts already start with the name; the BMP and JPEG readers say
+    // only that the picture is not valid, in the window's words.
+    const std::string_view message = e.what();
+    const std::string named = path + ": ";
+    if (message.starts_with(named)) return std::string(message.substr(named.size()));
+    try {
+        return std::string("not a valid ") +
+               platform::PictureFormatName(platform::PictureFormatOfFile(path)) + " picture";
+    } catch (const platform::Error&) {
+        return "not a valid picture";
+    }
+}
+
+[[noreturn]] void CannotRead(const std::string& path, const platform::Error& e) {
+    int systemError = e.systemError();
+    if (systemError == 0 && e.reason() == Reason::CannotOpen) systemError = WhyCannotOpen(path);
+    if (systemError != 0) throw SystemError(path, systemError);
+    throw FileError(path, path + ": " + WhyNotRead(path, e));
+}
+
+// Each writer puts its file on the disk through SafeSave.
+using Save = void (*)(const std::string& path, const TBitmap& picture);
+
+void SaveBmp(const std::string& path, const TBitmap& picture) {
+    picture.SaveToFile(path);
+}
+
+template <std::vector<std::uint8_t> (*Encode)(const TBitmap&)>
+void SaveEncoded(const std::string& path, const TBitmap& picture) {
+    platform::SaveFile(path, Encode(picture));
+}
+
+struct Writer {
+    const char* extension;
+    Save save;
+};
+
+constexpr Writer kWriters[] = {
+    {".bmp", SaveBmp},
+    {".png", SaveEncoded<platform::EncodePng>},
+    {".pbm", SaveEncoded<platform::EncodePbm>},
+    {".tif", SaveEncoded<platform::EncodeTiff>},
+    {".tiff", SaveEncoded<platform::EncodeTiff>},
+};
+
+Save WriterFor(const std::string& path) {
+    const std::string extension = platform::ExtractFileExt(path);
+    std::string known;
+    for (const Writer& writer : kWriters) {
+        if (platform::AnsiCompareText(extension, writer.extension) == 0) return writer.save;
+        known += known.empty() ? "" : ", ";
+        known += writer.extension;
+    }
+    throw pybind11::value_error("cannot write " + path + ": the name must end in one of " + known);
 }
 
 }  // namespace
 
-platform::TBitmap ReadPicture(const std::string& path) {
-    Cimg store;
-    if (!store.Load(path)) CannotRead(path);
-    store.Row(0);  // makes the store's raster 24-bit
-    return *store.Bitmap();
+TBitmap ReadPicture(const std::string& path) {
+    TBitmap picture;
+    try {
+        platform::LoadPictureByContent(path, picture);
+    } catch (const platform::Error& e) {
+        CannotRead(path, e);
+    }
+    return picture;
 }
 
-void WritePicture(const std::string& path, const platform::TBitmap& picture) {
-    if (!HasExtension(path, ".bmp"))
-        throw pybind11::value_error("cannot write " + path + ": only .bmp files are written");
+void WritePicture(const std::string& path, const TBitmap& picture) {
+    const Save save = WriterFor(path);
     try {
-        picture.SaveToFile(path);
+        // A missing folder fails before the encoding, which may be long.
+        platform::CheckSaveFolder(path);
+        save(path, picture);
     } catch (const platform::Error& e) {
-        if (e.reason() == platform::Reason::TooLarge) throw;
+        if (e.reason() == Reason::TooLarge) throw;
+        if (e.reason() == Reason::NotBlackAndWhite)
+            throw pybind11::value_error("cannot write " + path +
+                                        ": a .pbm file holds only black and white, and the "
+                                        "array has other colours");
+        if (e.systemError() != 0) throw SystemError(path, e.systemError());
         throw FileError(path, "cannot write " + path + ": the file cannot be created or written");
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Picture files for the module: the one place that knows which readers and
-// writer it goes through.
+// writers it goes through.
 
 #include <stdexcept>
 #include <string>
@@ -26,13 +26,18 @@ private:
     int systemError_;
 };
 
-// The picture in a .bmp or .jpg file (chosen by the extension), as a 24-bit
-// raster. Raises FileError.
+// The picture in a BMP, JPEG, PNG, TIFF or PBM/PGM/PPM file, told apart by
+// its content whatever the file's name, as the format's reader gives it (a
+// raster of any depth). Raises FileError.
 platform::TBitmap ReadPicture(const std::string& path);
 
-// Writes the raster as a BMP file, replacing an existing file only once the
-// new one is complete. Raises FileError; ValueError for a name not ending in
-// .bmp; platform::Error(TooLarge) for a picture too large for the format.
+// Writes the raster in the format the file's extension names, in any case:
+// .bmp (24 bits a pixel), .png, .tif or .tiff (each in the smallest form
+// that holds the picture: 1-bit for black and white, 8-bit grey, RGB), .pbm
+// (black and white only). An existing file is replaced only once the new one
+// is complete. Raises FileError; ValueError for another extension or a .pbm
+// of a picture with other colours; platform::Error(TooLarge) for a picture
+// too large for the format or the memory.
 void WritePicture(const std::string& path, const platform::TBitmap& picture);
 
 }  // namespace corvanel_python

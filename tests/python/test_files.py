@@ -3,6 +3,7 @@ thinned picture against corvanel-thin."""
 
 import os
 import pathlib
+import shutil
 import subprocess
 
 import numpy as np
@@ -26,6 +27,45 @@ def test_read_gives_the_independent_decoding_in_red_green_blue(name):
     expected = np.asarray(Image.open((TEST_DATA / name).with_suffix(".ppm")).convert("RGB"))
     assert rgb.dtype == np.uint8
     np.testing.assert_array_equal(rgb, expected)
+
+
+CODECS = TEST_DATA / "codecs"
+
+
+def pillow_rgb(path):
+    """Pillow's decoding of a picture file as corvanel.read gives it:
+    transparent pixels laid over white, 16-bit greys scaled to 8 bits (for
+    those Pillow's own conversion to RGB clips instead)."""
+    with Image.open(path) as im:
+        if im.mode in ("I", "I;16"):
+            scaled = (np.asarray(im, dtype=np.uint32) * 255 + 32767) // 65535
+            return scaled.astype(np.uint8)[..., None].repeat(3, axis=2)
+        if "A" in im.mode or "transparency" in im.info:
+            white = Image.new("RGBA", im.size, "white")
+            return np.asarray(Image.alpha_composite(white, im.convert("RGBA")).convert("RGB"))
+        return np.asarray(im.convert("RGB"))
+
+
+# Every BMP, PNG, TIFF and Netpbm fixture that make_codec_fixtures.py wrote.
+# JPEG is left to the test above: Pillow decodes it with another DCT than
+# ours (and djpeg -dct float), a grey level or two apart.
+CODEC_PICTURES = sorted(path.name for path in CODECS.iterdir())
+
+
+@pytest.mark.parametrize("name", CODEC_PICTURES)
+def test_read_gives_pillows_decoding_of_every_format(name):
+    np.testing.assert_array_equal(corvanel.read(CODECS / name), pillow_rgb(CODECS / name))
+
+
+@pytest.mark.parametrize("fixture, name", [
+    ("png-rgb8.png", "scan.jpg"),
+    ("tiff-bw-g4.tif", "scan.bmp"),
+    ("ppm-raw.ppm", "scan"),
+    ("ref-colour.bmp", "scan.tif"),
+])
+def test_read_goes_by_the_content_not_the_name(tmp_path, fixture, name):
+    shutil.copyfile(CODECS / fixture, tmp_path / name)
+    np.testing.assert_array_equal(corvanel.read(tmp_path / name), pillow_rgb(CODECS / fixture))
 
 
 def random_rgb(height, width, seed=0):
@@ -52,6 +92,58 @@ def test_figures_are_written_black_on_white_under_any_name_the_system_takes(tmp_
         np.testing.assert_array_equal(rgb, np.where(figures, 0, 255)[..., None].repeat(3, axis=2))
 
 
+def rgb_of(figures):
+    return np.where(figures, 0, 255).astype(np.uint8)[..., None].repeat(3, axis=2)
+
+
+# An odd width, so that rows of bits end inside a byte.
+FIGURES = np.random.default_rng(5).random((9, 13)) < 0.4
+BLACK_AND_WHITE = rgb_of(~FIGURES)
+GREY = random_rgb(9, 13, seed=6)[..., :1].repeat(3, axis=2)
+COLOUR = random_rgb(9, 13, seed=7)
+G4, DEFLATE = 4, 8  # TIFF compression tag values
+
+
+WRITES = [
+    ("figures.png", FIGURES, "PNG", "1", None),
+    ("black-and-white.png", BLACK_AND_WHITE, "PNG", "1", None),
+    ("grey.png", GREY, "PNG", "L", None),
+    ("colour.PNG", COLOUR, "PNG", "RGB", None),
+    ("figures.tif", FIGURES, "TIFF", "1", G4),
+    ("black-and-white.TIFF", BLACK_AND_WHITE, "TIFF", "1", G4),
+    ("grey.tiff", GREY, "TIFF", "L", DEFLATE),
+    ("colour.tif", COLOUR, "TIFF", "RGB", DEFLATE),
+    ("figures.pbm", FIGURES, "PPM", "1", None),
+    ("black-and-white.PBM", BLACK_AND_WHITE, "PPM", "1", None),
+    ("figures.bmp", FIGURES, "BMP", "RGB", None),
+    ("colour.Bmp", COLOUR, "BMP", "RGB", None),
+]
+
+
+@pytest.mark.parametrize("name, array, form, mode, compression", WRITES,
+                         ids=[case[0] for case in WRITES])
+def test_write_chooses_the_format_by_the_extension_in_its_smallest_form(
+        tmp_path, name, array, form, mode, compression):
+    path = tmp_path / name
+    corvanel.write(path, array)
+    expected = rgb_of(array) if array.dtype == bool else array
+    with Image.open(path) as im:
+        assert (im.format, im.mode) == (form, mode)
+        if compression:
+            assert im.tag_v2[259] == compression
+        np.testing.assert_array_equal(np.asarray(im.convert("RGB")), expected)
+    if form == "PPM":
+        assert path.read_bytes().startswith(b"P4\n")  # raw, not plain
+    np.testing.assert_array_equal(corvanel.read(path), expected)
+
+
+def test_a_larger_file_written_over_leaves_only_the_new_one(tmp_path):
+    corvanel.write(tmp_path / "page.tif", COLOUR)
+    corvanel.write(tmp_path / "page.tif", FIGURES)
+    corvanel.write(tmp_path / "fresh.tif", FIGURES)
+    assert (tmp_path / "page.tif").read_bytes() == (tmp_path / "fresh.tif").read_bytes()
+
+
 def cli_thin(source, target):
     subprocess.run([CORVANEL_THIN, str(source), str(target)], check=True, capture_output=True)
 
@@ -75,35 +167,56 @@ def test_the_result_written_is_the_file_corvanel_thin_writes_byte_for_byte(tmp_p
     assert (tmp_path / "ours.bmp").read_bytes() == (tmp_path / "cli.bmp").read_bytes()
 
 
-def test_files_that_cannot_be_read_raise_os_errors_naming_them(tmp_path):
-    (tmp_path / "garbage.bmp").write_bytes(b"BM not really a bitmap")
-    (tmp_path / "folder.jpg").mkdir()
-    (tmp_path / "picture.png").write_bytes(b"\x89PNG\r\n\x1a\n")
-    cases = [
-        ("missing.bmp", FileNotFoundError),
-        ("folder.jpg", IsADirectoryError),
-        ("garbage.bmp", OSError),
-        ("picture.png", OSError),
-    ]
-    for name, error in cases:
-        path = str(tmp_path / name)
-        with pytest.raises(error) as raised:
-            corvanel.read(path)
-        assert path in str(raised.value), name
+READ_FAILURES = [
+    ("missing.bmp", None, FileNotFoundError, "No such file or directory"),
+    ("folder.jpg", "folder", IsADirectoryError, "Is a directory"),
+    ("garbage.bmp", b"BM not really a bitmap", OSError, "not a valid BMP picture"),
+    ("garbage.jpg", b"\xff\xd8\xff\xe0 not really a JPEG", OSError, "not a valid JPEG picture"),
+    ("signature.png", b"\x89PNG\r\n\x1a\n", OSError, "not a valid PNG picture"),
+    ("cut.tif", (CODECS / "tiff-rgb-lzw.tif").read_bytes()[:100], OSError,
+     "not a valid TIFF picture"),
+    ("notes.png", b"hello\n", OSError, "format not recognised"),
+    ("empty.tif", b"", OSError, "format not recognised"),
+    ("huge.ppm", b"P6\n30000 30000\n255\n", OSError, "too large"),
+]
+
+
+@pytest.mark.parametrize("name, content, error, words", READ_FAILURES,
+                         ids=[case[0] for case in READ_FAILURES])
+def test_files_that_cannot_be_read_raise_os_errors_naming_them_and_why(
+        tmp_path, name, content, error, words):
+    path = tmp_path / name
+    if content == "folder":
+        path.mkdir()
+    elif content is not None:
+        path.write_bytes(content)
+    with pytest.raises(OSError) as raised:
+        corvanel.read(str(path))
+    assert type(raised.value) is error
+    assert str(path) in str(raised.value)
+    assert words in str(raised.value)
 
 
 @pytest.mark.parametrize("name, array, error, words", [
-    ("picture.png", np.zeros((2, 2), bool), ValueError, "only .bmp files are written"),
-    ("missing folder/picture.bmp", np.zeros((2, 2), bool), OSError, "missing folder/picture.bmp"),
+    ("picture.jpg", np.zeros((2, 2), bool), ValueError,
+     "must end in one of .bmp, .png, .pbm, .tif, .tiff"),
+    ("picture", np.zeros((2, 2), bool), ValueError, "must end in one of"),
+    ("missing folder/picture.png", np.zeros((2, 2), bool), FileNotFoundError,
+     "missing folder/picture.png"),
+    ("colour.pbm", np.full((2, 2, 3), (0, 0, 255), np.uint8), ValueError,
+     "holds only black and white"),
+    ("grey.pbm", np.full((2, 2, 3), 128, np.uint8), ValueError, "holds only black and white"),
     ("picture.bmp", np.zeros((2, 2), np.uint8), TypeError, "must be of dtype bool, got uint8"),
     ("picture.bmp", np.zeros((2, 2, 3)), TypeError, "got float64"),
     ("picture.bmp", np.zeros((2, 2, 4), np.uint8), ValueError, "got shape (2, 2, 4)"),
     ("picture.bmp", np.zeros((0, 2, 3), np.uint8), ValueError, "empty"),
     ("picture.bmp", np.broadcast_to(np.uint8(0), (20000, 20000, 3)), ValueError,
      "shape (20000, 20000, 3) is too large"),
-], ids=["png", "missing folder", "uint8 figures", "float", "four channels", "empty", "too large"])
+], ids=["jpg", "no extension", "missing folder", "colour pbm", "grey pbm", "uint8 figures",
+        "float", "four channels", "empty", "too large"])
 def test_what_cannot_be_written_raises_and_leaves_no_file(tmp_path, name, array, error, words):
     with pytest.raises(error) as raised:
         corvanel.write(tmp_path / name, array)
+    assert type(raised.value) is error
     assert words in str(raised.value)
     assert list(pathlib.Path(tmp_path).iterdir()) == []
