@@ -151,8 +151,8 @@ Read a picture file of any format Corvanel reads.
 Windows bitmaps (BMP), JPEG, PNG, TIFF (its first page) and Netpbm
 (PBM, PGM, PPM, plain or raw), told apart by the file's content whatever
 its name. Pictures of fewer bits per pixel (black and white, grey,
-palettes) come out in full colour; transparent pixels are laid over
-white; 16-bit samples are scaled to 8 bits.
+palettes) come out in full colour; transparent pixels of PNG and TIFF
+pictures are laid over white, and 16-bit samples scaled to 8 bits.
 
 Parameters
 ----------
