@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <pybind11/pybind11.h>
 
@@ -46,7 +48,8 @@ int WhyCannotOpen(const std::string& path) {
 std::string WhyNotRead(const std::string& path, const platform::Error& e) {
     if (e.reason() == Reason::TooLarge)
         return "too large: its picture would take more memory than Corvanel allows";
-    if (e.reason() == Reason::CannotOpen) return "cannot be read (only regular files are)";
+    if (e.reason() == Reason::CannotOpen)
+        return "cannot be read (not a regular file, or a read error)";
     // Content of no known format and the PNG, TIFF and Netpbm readers' own
     // accounts already start with the name; the BMP and JPEG readers say
     // only that the picture is not valid, in the window's words.
