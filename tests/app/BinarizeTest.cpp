@@ -5,6 +5,7 @@
 
 #include "app/Binarize.h"
 #include "image/Cimg.h"
+#include "support/BmpBuilder.h"
 #include "support/Pictures.h"
 #include "support/TestFiles.h"
 
@@ -26,8 +27,8 @@ TEST(Binarize, DecidesOnTheBlueByteAloneAndWritesAllThree) {
         std::uint8_t expected;
     };
     const std::vector<Row> table = {
-        {{128, 7, 250}, 0},   {{129, 250, 3}, 255}, {{0, 0, 255}, 0},   // pure red
-        {{255, 0, 0}, 255},   {{255, 255, 255}, 255}, {{0, 0, 0}, 0},
+        {{128, 7, 250}, 0}, {{129, 250, 3}, 255},   {{0, 0, 255}, 0},  // pure red
+        {{255, 0, 0}, 255}, {{255, 255, 255}, 255}, {{0, 0, 0}, 0},
     };
     std::vector<std::uint8_t> bgr;
     for (const auto& row : table) bgr.insert(bgr.end(), row.bgr.begin(), row.bgr.end());
@@ -39,7 +40,8 @@ TEST(Binarize, DecidesOnTheBlueByteAloneAndWritesAllThree) {
 
     for (std::size_t x = 0; x < table.size(); ++x) {
         const auto v = table[x].expected;
-        EXPECT_EQ(PixelAt(store, static_cast<int>(x)), (std::array<std::uint8_t, 3>{v, v, v})) << "pixel " << x;
+        EXPECT_EQ(PixelAt(store, static_cast<int>(x)), (std::array<std::uint8_t, 3>{v, v, v}))
+            << "pixel " << x;
     }
 }
 
@@ -47,7 +49,8 @@ TEST(Binarize, IsIdempotentAndLeavesBlackAndWhiteAlone) {
     std::vector<std::uint8_t> bgr;
     for (int i = 0; i < 64; ++i) {
         const auto v = static_cast<std::uint8_t>(i * 37);
-        bgr.insert(bgr.end(), {v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 2)});
+        bgr.insert(bgr.end(),
+                   {v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 2)});
     }
     TempDir dir;
     Cimg store;
@@ -73,7 +76,8 @@ TEST(Binarize, AStoreWithoutAPictureIsLeftAlone) {
 TEST(Binarize, EightBitPictureBinarisesThroughItsPalette) {
     TempDir dir;
     const std::string file = dir.File("palette.bmp");
-    WriteBytes(file, Bmp8(3, 2, {{200, 0, 0}, {10, 255, 255}, {129, 129, 129}}, {0, 1, 2, 2, 1, 0}));
+    WriteBytes(file,
+               Bmp8(3, 2, {{200, 0, 0}, {10, 255, 255}, {129, 129, 129}}, {0, 1, 2, 2, 1, 0}));
     Cimg store;
     ASSERT_TRUE(store.Load(file));
     ASSERT_FALSE(store.Is24Bit());

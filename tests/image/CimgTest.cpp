@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/Cimg.h"
+#include "support/BmpBuilder.h"
 #include "support/TestFiles.h"
 
 using testing_support::Bmp24;
@@ -19,7 +20,8 @@ namespace {
 // A 3 x 2 colour picture whose pixels all differ.
 std::vector<std::uint8_t> ColourPixels() {
     std::vector<std::uint8_t> bgr;
-    for (int i = 0; i < 6; ++i) bgr.insert(bgr.end(), {std::uint8_t(10 * i), std::uint8_t(100 + i), std::uint8_t(200 + i)});
+    for (int i = 0; i < 6; ++i)
+        bgr.insert(bgr.end(), {std::uint8_t(10 * i), std::uint8_t(100 + i), std::uint8_t(200 + i)});
     return bgr;
 }
 
@@ -97,7 +99,8 @@ TEST_F(CimgTest, AFailedReadLeavesAnEmptyRasterAndTheStaleSize) {
     WriteBytes(dir.File("corrupt.bmp"), {'B', 'X', 1, 2, 3});
     WriteBytes(dir.File("corrupt.jpg"), {0xFF, 0xD8, 0xFF, 0x00, 1, 2});
     WriteBytes(dir.File("empty.bmp"), {});
-    for (const std::string name : {"missing.bmp", "corrupt.bmp", "empty.bmp", "missing.jpg", "corrupt.jpg"}) {
+    for (const std::string name :
+         {"missing.bmp", "corrupt.bmp", "empty.bmp", "missing.jpg", "corrupt.jpg"}) {
         ASSERT_TRUE(store.Load(WriteColourBmp("good.bmp")));
         EXPECT_FALSE(store.Load(dir.File(name))) << name;
         ASSERT_NE(store.Bitmap(), nullptr) << name;

@@ -1,11 +1,13 @@
 #pragma once
 
-// BMP files built from bytes for the reader's and writer's tests, written
-// from the public description of the format and independent of the
-// product's code, so malformed and unusual files need no committed blobs.
+// BMP files built from bytes, written from the public description of the
+// format and independent of the product's code: field by field for the
+// reader's and writer's tests, so malformed and unusual files need no
+// committed blobs, and the plain 24- and 8-bit files other tests load.
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -116,6 +118,17 @@ private:
     }
 };
 
+// A picture held row after row, top first, cut into rows of rowBytes bytes.
+inline std::vector<std::vector<std::uint8_t>> SplitRows(const std::vector<std::uint8_t>& topFirst,
+                                                        std::size_t rowBytes, int height) {
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int y = 0; y < height; ++y) {
+        const auto row = topFirst.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
+        rows.emplace_back(row, row + static_cast<std::ptrdiff_t>(rowBytes));
+    }
+    return rows;
+}
+
 // Rows given top first, each padded to a multiple of 4 bytes, in the order a
 // file stores them: bottom row first unless the file is top-down.
 inline std::vector<std::uint8_t> FileRows(const std::vector<std::vector<std::uint8_t>>& topFirst,
@@ -156,6 +169,34 @@ inline std::vector<Quad> DistinctPalette(std::size_t count) {
         palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                            static_cast<std::uint8_t>(100 + i % 100), 0});
     return palette;
+}
+
+// A 24-bit bottom-up file as the product's writer lays it out. pixels holds
+// width * height (blue, green, red) triples, top row first.
+inline std::vector<std::uint8_t> Bmp24(int width, int height,
+                                       const std::vector<std::uint8_t>& pixels) {
+    BmpFile file;
+    file.width = width;
+    file.height = height;
+    file.pixels = FileRows(SplitRows(pixels, static_cast<std::size_t>(width) * 3, height));
+    file.imageSize = static_cast<std::uint32_t>(file.pixels.size());
+    return file.Build();
+}
+
+// An 8-bit bottom-up file: palette entries as (blue, green, red), and
+// width * height indices, top row first.
+inline std::vector<std::uint8_t> Bmp8(int width, int height,
+                                      const std::vector<std::array<std::uint8_t, 3>>& palette,
+                                      const std::vector<std::uint8_t>& indices) {
+    BmpFile file;
+    file.width = width;
+    file.height = height;
+    file.bitCount = 8;
+    file.coloursUsed = static_cast<std::uint32_t>(palette.size());
+    for (const auto& entry : palette) file.palette.push_back({entry[0], entry[1], entry[2], 0});
+    file.pixels = FileRows(SplitRows(indices, static_cast<std::size_t>(width), height));
+    file.imageSize = static_cast<std::uint32_t>(file.pixels.size());
+    return file.Build();
 }
 
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/Cimg.h"
+#include "support/BmpBuilder.h"
 #include "support/TestFiles.h"
 
 namespace testing_support {
@@ -22,7 +23,8 @@ struct TextPicture {
         picture.height = static_cast<int>(rows.size());
         picture.width = rows.empty() ? 0 : static_cast<int>(rows[0].size());
         for (const auto& row : rows) {
-            if (static_cast<int>(row.size()) != picture.width) throw std::invalid_argument("ragged picture");
+            if (static_cast<int>(row.size()) != picture.width)
+                throw std::invalid_argument("ragged picture");
             for (const char c : row) picture.values.push_back(ValueOf(c));
         }
         return picture;
@@ -30,10 +32,14 @@ struct TextPicture {
 
     static std::uint8_t ValueOf(char c) {
         switch (c) {
-            case '#': return 0;
-            case '.': return 255;
-            case 'm': return 128;
-            case 'g': return 77;
+            case '#':
+                return 0;
+            case '.':
+                return 255;
+            case 'm':
+                return 128;
+            case 'g':
+                return 77;
         }
         throw std::invalid_argument(std::string("unknown pixel ") + c);
     }
@@ -54,10 +60,17 @@ inline std::vector<std::string> RowsOf(Cimg& store) {
         std::string row;
         for (std::uint32_t x = 0; x < store.GetWidth(); ++x) {
             switch (const auto v = store.GetR(static_cast<int>(x), static_cast<int>(y))) {
-                case 0: row += '#'; break;
-                case 255: row += '.'; break;
-                case 128: row += 'm'; break;
-                default: row += v == 77 ? 'g' : '?';
+                case 0:
+                    row += '#';
+                    break;
+                case 255:
+                    row += '.';
+                    break;
+                case 128:
+                    row += 'm';
+                    break;
+                default:
+                    row += v == 77 ? 'g' : '?';
             }
         }
         rows.push_back(row);

@@ -11,7 +11,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Rows = std::vector<Bytes>;
 
 // Each row of the raster as it sits in memory, padding included, top first.
-inline Rows RowsOf(const platform::TBitmap& bitmap) {
+inline Rows ScanLinesOf(const platform::TBitmap& bitmap) {
     Rows rows;
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* row = bitmap.ScanLine(y);

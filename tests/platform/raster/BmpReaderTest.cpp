@@ -3,16 +3,15 @@
 #include <climits>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/PixelConversion.h"
 #include "support/BmpBuilder.h"
+#include "support/PnmFile.h"
 #include "support/RasterRows.h"
 #include "support/TestFiles.h"
 
@@ -173,7 +172,7 @@ TEST_P(LoadsGoodFile, KeepingDepthTableMasksAndPixels) {
     EXPECT_EQ(bitmap.Width(), c.file.width);
     EXPECT_EQ(bitmap.Height(), topDown ? -c.file.height : c.file.height);
     EXPECT_EQ(bitmap.PixelFormat(), c.format);
-    EXPECT_EQ(RowsOf(bitmap), Padded(c.rows));
+    EXPECT_EQ(ScanLinesOf(bitmap), Padded(c.rows));
     const bool palette = c.format == pf1bit || c.format == pf4bit || c.format == pf8bit;
     EXPECT_EQ(bitmap.ColourTable(), palette ? TableOf(c.file.palette) : std::vector<TRGBQuad>{});
     if (c.masks) {
@@ -540,7 +539,7 @@ TEST(BmpReader, PixelDataCutShortLeavesTheMissingBytesBlack) {
             TBitmap bitmap;
             LoadBytes(bitmap, f.Build());
             EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
-            EXPECT_EQ(RowsOf(bitmap), expected)
+            EXPECT_EQ(ScanLinesOf(bitmap), expected)
                 << (topDown ? "top-down" : "bottom-up") << ", " << cut << " bytes";
             EXPECT_EQ(bitmap.MissingRows(), static_cast<int>(3 - cut / 12))
                 << (topDown ? "top-down" : "bottom-up") << ", " << cut << " bytes";
@@ -597,27 +596,6 @@ TEST(BmpReader, BigHeaderWithFewBytesLoadsBlackBeyondThem) {
 // Files written by other programs, checked against Pillow's reading of them
 // (tests/platform/raster/make_bmp_fixtures.py makes both).
 
-struct Ppm {
-    int width = 0;
-    int height = 0;
-    Bytes rgb;
-};
-
-std::optional<Ppm> ReadPpm(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    Ppm ppm;
-    if (!(in >> magic >> ppm.width >> ppm.height >> maxValue) || magic != "P6" || maxValue != 255)
-        return std::nullopt;
-    in.get();
-    ppm.rgb.resize(static_cast<std::size_t>(ppm.width) * ppm.height * 3);
-    if (!in.read(reinterpret_cast<char*>(ppm.rgb.data()),
-                 static_cast<std::streamsize>(ppm.rgb.size())))
-        return std::nullopt;
-    return ppm;
-}
-
 struct FixtureCase {
     std::string name;
     TPixelFormat format;
@@ -631,8 +609,9 @@ class AgreesWithPillow : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(AgreesWithPillow, OnEveryPixel) {
     const std::string base = std::string(CORVANEL_TEST_DATA) + "/" + GetParam().name;
-    const std::optional<Ppm> expected = ReadPpm(base + ".ppm");
+    const std::optional<Pnm> expected = ReadPnm(base + ".ppm");
     ASSERT_TRUE(expected) << base << ".ppm";
+    ASSERT_EQ(expected->channels, 3) << base << ".ppm";
 
     TBitmap bitmap;
     bitmap.LoadFromFile(base + ".bmp");
@@ -644,7 +623,7 @@ TEST_P(AgreesWithPillow, OnEveryPixel) {
         for (int x = 0; x < rgb.Width(); ++x) {
             const std::uint8_t* ours = rgb.ScanLine(y) + 3 * x;
             const std::uint8_t* theirs =
-                &expected->rgb[(static_cast<std::size_t>(y) * expected->width + x) * 3];
+                &expected->samples[(static_cast<std::size_t>(y) * expected->width + x) * 3];
             ASSERT_EQ((Bytes{ours[2], ours[1], ours[0]}), (Bytes{theirs[0], theirs[1], theirs[2]}))
                 << "pixel " << x << ", " << y;
         }

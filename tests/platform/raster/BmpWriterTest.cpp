@@ -70,13 +70,6 @@ Bytes SavedBytes(const TBitmap& bitmap) {
     return ReadBytes(dir.File("saved.bmp"));
 }
 
-std::set<std::string> Listing(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // ---------------------------------------------------------------------------
 // The bytes of the written file.
 
@@ -314,7 +307,7 @@ TEST(BmpWriter, RoundTripKeepsPixelsDepthTableResolutionAndForm) {
         EXPECT_EQ(second.Width(), first.Width()) << c.name;
         EXPECT_EQ(second.Height(), first.Height()) << c.name;
         EXPECT_EQ(second.PixelFormat(), first.PixelFormat()) << c.name;
-        EXPECT_EQ(RowsOf(second), RowsOf(first)) << c.name;
+        EXPECT_EQ(ScanLinesOf(second), ScanLinesOf(first)) << c.name;
         EXPECT_EQ(second.ColourTable(), first.ColourTable()) << c.name;
         EXPECT_EQ(second.Masks(), first.Masks()) << c.name;
         EXPECT_EQ(second.XPelsPerMeter(), first.XPelsPerMeter()) << c.name;
@@ -352,7 +345,7 @@ TEST(BmpWriter, RunLengthPictureComesBackAsTwentyFourBitWithItsColours) {
     for (const Bytes& c : {colour(1), black}) bottom.insert(bottom.end(), c.begin(), c.end());
     top.resize(12, 0);
     bottom.resize(12, 0);
-    EXPECT_EQ(RowsOf(saved), (Rows{top, bottom}));
+    EXPECT_EQ(ScanLinesOf(saved), (Rows{top, bottom}));
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "platform/raster/Png.h"
 #include "platform/raster/Pnm.h"
 #include "platform/raster/Tiff.h"
+#include "support/BmpBuilder.h"
 #include "support/TestFiles.h"
 
 namespace platform {

@@ -176,7 +176,7 @@ void ExpectSameRaster(const TBitmap& got, const TBitmap& expected) {
     EXPECT_EQ(got.Height(), expected.Height());
     EXPECT_EQ(got.PixelFormat(), expected.PixelFormat());
     EXPECT_EQ(got.MissingRows(), expected.MissingRows());
-    EXPECT_EQ(RowsOf(got), RowsOf(expected));
+    EXPECT_EQ(ScanLinesOf(got), ScanLinesOf(expected));
 }
 
 TEST(InputFile, BmpFilesReadFromAStreamAsFromAFile) {
@@ -339,7 +339,7 @@ TEST(JpegReading, StopsAtTheEndOfTheStreamAndFailsFastOnNonsense) {
     jpeg.LoadFromFile(dir.File("thumbnail.jpg"));
     TBitmap withSegment;
     withSegment.Assign(jpeg);
-    EXPECT_EQ(RowsOf(withSegment), RowsOf(plain));
+    EXPECT_EQ(ScanLinesOf(withSegment), ScanLinesOf(plain));
 }
 
 // Entropy-coded data that never ends, through a FIFO: refused at the cap,

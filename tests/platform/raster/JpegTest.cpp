@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,9 @@
 #include "platform/raster/Error.h"
 #include "platform/raster/Jpeg.h"
 #include "platform/raster/Messages.h"
+#include "support/BmpBuilder.h"
+#include "support/JpegSegments.h"
+#include "support/PnmFile.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -29,38 +31,8 @@ using platform::TBitmap;
 using platform::TJPEGImage;
 using platform::TPixelFormat;
 using platform::TRGBQuad;
-using testing_support::DataFile;
-using testing_support::ReadBytes;
-using testing_support::TempDir;
-using testing_support::WriteBytes;
+using namespace testing_support;
 using Bytes = std::vector<std::uint8_t>;
-
-// A binary PPM (P6) or PGM (P5) file with maxval 255, as djpeg writes it.
-struct Pnm {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    Bytes samples;
-};
-
-Pnm ReadPnm(const std::string& fileName) {
-    const Bytes bytes = ReadBytes(fileName);
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string magic;
-    int maxval = 0;
-    Pnm pnm;
-    in >> magic >> pnm.width >> pnm.height >> maxval;
-    in.get();  // the single whitespace before the samples
-    if (!in || (magic != "P5" && magic != "P6") || maxval != 255) {
-        ADD_FAILURE() << fileName << " is not a binary PGM/PPM file with maxval 255";
-        return {};
-    }
-    pnm.channels = magic == "P6" ? 3 : 1;
-    pnm.samples.assign(bytes.begin() + in.tellg(), bytes.end());
-    EXPECT_EQ(pnm.samples.size(), static_cast<std::size_t>(pnm.width) * pnm.height * pnm.channels)
-        << fileName;
-    return pnm;
-}
 
 TBitmap Decode(const std::string& fileName, bool quantise = false) {
     TJPEGImage jpeg;
@@ -128,38 +100,7 @@ testing::AssertionResult IndicesInTable(const TBitmap& raster) {
     return testing::AssertionSuccess();
 }
 
-// ---- Editing JPEG files byte by byte.
-
-// Offset of the first marker FF code, found by walking the marker segments
-// from the start of the file (table data may hold the same two bytes); fails
-// the test when the header has no such marker.
-std::size_t FindMarker(const Bytes& file, std::uint8_t code) {
-    std::size_t at = 2;  // past the start-of-image marker
-    while (at + 3 < file.size() && file[at] == 0xFF) {
-        if (file[at + 1] == code) return at;
-        if (file[at + 1] == 0xDA) break;  // entropy-coded data follows
-        at += 2 + (std::size_t{file[at + 2]} << 8 | file[at + 3]);
-    }
-    ADD_FAILURE() << "no marker FF " << std::hex << int(code);
-    return 0;
-}
-
-std::size_t SegmentEnd(const Bytes& file, std::size_t marker) {
-    return marker + 2 + (std::size_t{file[marker + 2]} << 8 | file[marker + 3]);
-}
-
-void Put16(Bytes& file, std::size_t at, unsigned value) {
-    file[at] = static_cast<std::uint8_t>(value >> 8);
-    file[at + 1] = static_cast<std::uint8_t>(value);
-}
-
-// Frame header (SOFn) fields, as offsets from its marker.
-constexpr std::size_t kSofHeight = 5;
-constexpr std::size_t kSofWidth = 7;
-constexpr std::size_t kSofFirstQuantTable = 12;
-// Scan header (SOS) field: the first component's Huffman table selectors.
-constexpr std::size_t kSosFirstTables = 6;
-constexpr std::uint8_t kSof0 = 0xC0, kSof2 = 0xC2, kSos = 0xDA, kApp14 = 0xEE;
+// ---- Files written for a test, edited byte by byte (support/JpegSegments.h).
 
 class JpegFiles : public testing::Test {
 protected:
@@ -216,8 +157,9 @@ class DecodesLikeDjpeg : public testing::TestWithParam<DjpegCase> {};
 
 TEST_P(DecodesLikeDjpeg, SizeFormatAndEveryPixel) {
     const DjpegCase& c = GetParam();
-    const Pnm expected = ReadPnm(DataFile(c.expected));
-    ASSERT_GT(expected.width, 0);
+    const std::optional<Pnm> djpeg = ReadPnm(DataFile(c.expected));
+    ASSERT_TRUE(djpeg) << c.expected << " is not a binary PGM/PPM file with maxval 255";
+    const Pnm& expected = *djpeg;
 
     TJPEGImage jpeg;
     jpeg.SetQuantizeColours(c.quantise);
@@ -302,15 +244,6 @@ TEST(JpegTruncated, MissingDataIsFilledWithGrey) {
     }
 }
 
-// Where the entropy-coded data that starts at `from` ends: at the first
-// marker that is neither a stuffed FF 00 nor a restart marker.
-std::size_t ScanDataEnd(const Bytes& file, std::size_t from) {
-    for (std::size_t i = from; i + 1 < file.size(); ++i)
-        if (file[i] == 0xFF && file[i + 1] != 0 && (file[i + 1] < 0xD0 || file[i + 1] > 0xD7))
-            return i;
-    return file.size();
-}
-
 TEST_F(JpegFiles, FilesCutInsideTheFirstScanStillDecode) {
     for (const char* name :
          {"colour-baseline.jpg", "colour-progressive.jpg", "grey.jpg", "cmyk.jpg"}) {
@@ -344,14 +277,14 @@ std::vector<BadFile> BadFiles() {
     const std::size_t sof = FindMarker(baseline, kSof0);
     const std::size_t sos = FindMarker(baseline, kSos);
     Bytes zeroWidth = baseline;
-    Put16(zeroWidth, sof + kSofWidth, 0);
+    Put16BigEndian(zeroWidth, sof + kSofWidth, 0);
     Bytes twelveBit = baseline;
     twelveBit[sof + 4] = 12;
     const std::string text = "not a picture\n";
     return {
         {"empty file", {}, JERR_INPUT_EMPTY},
         {"text", Bytes(text.begin(), text.end()), JERR_NO_SOI},
-        {"BMP file", testing_support::Bmp24(2, 2, Bytes(12, 200)), JERR_NO_SOI},
+        {"BMP file", Bmp24(2, 2, Bytes(12, 200)), JERR_NO_SOI},
         {"start-of-image marker only", {0xFF, 0xD8}, JERR_NO_IMAGE},
         {"cut before the first scan", Bytes(baseline.begin(), baseline.begin() + sos),
          JERR_SOF_NO_SOS},
@@ -446,8 +379,7 @@ TEST_F(JpegFiles, HugeDeclaredSizesAreRefusedBeforeDecoding) {
         SCOPED_TRACE(c.name);
         Bytes file = ReadBytes(DataFile(c.jpeg));
         const std::size_t sof = FindMarker(file, c.sof);
-        Put16(file, sof + kSofHeight, c.size);
-        Put16(file, sof + kSofWidth, c.size);
+        SetFrameSize(file, sof, c.size, c.size);
         file.resize(SegmentEnd(file, FindMarker(file, kSos)) + 8);
 
         TJPEGImage jpeg;

@@ -16,6 +16,7 @@
 #include "platform/raster/Jpeg.h"
 #include "platform/raster/Messages.h"
 #include "support/BmpBuilder.h"
+#include "support/JpegSegments.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -24,27 +25,14 @@ using platform::Error;
 using platform::Reason;
 using platform::TBitmap;
 using platform::TJPEGImage;
-using testing_support::DataFile;
-using testing_support::ReadBytes;
-using testing_support::TempDir;
-using testing_support::WriteBytes;
+using namespace testing_support;
 using Bytes = std::vector<std::uint8_t>;
 
-// ---- JPEG files taken apart into marker segments.
+// ---- JPEG files taken apart into scans.
 
-constexpr std::uint8_t kSof0 = 0xC0, kSof2 = 0xC2, kSos = 0xDA;
-
-std::size_t SegmentEnd(const Bytes& file, std::size_t marker) {
-    return marker + 2 + (std::size_t{file[marker + 2]} << 8 | file[marker + 3]);
-}
-
-// Where the entropy-coded data after a scan header ends: the next marker that
-// is neither a stuffed FF 00 nor a restart marker.
+// Where the entropy-coded data after a scan header ends.
 std::size_t ScanEnd(const Bytes& file, std::size_t sos) {
-    for (std::size_t i = SegmentEnd(file, sos); i + 1 < file.size(); ++i)
-        if (file[i] == 0xFF && file[i + 1] != 0 && (file[i + 1] < 0xD0 || file[i + 1] > 0xD7))
-            return i;
-    return file.size();
+    return ScanDataEnd(file, SegmentEnd(file, sos));
 }
 
 struct Scan {
@@ -96,10 +84,7 @@ Bytes WithScans(const Bytes& file, std::size_t total) {
 Bytes Resized(Bytes file, unsigned width, unsigned height) {
     const std::size_t sof = Layout(file).sof;
     EXPECT_NE(sof, 0u);
-    file[sof + 5] = static_cast<std::uint8_t>(height >> 8);
-    file[sof + 6] = static_cast<std::uint8_t>(height);
-    file[sof + 7] = static_cast<std::uint8_t>(width >> 8);
-    file[sof + 8] = static_cast<std::uint8_t>(width);
+    SetFrameSize(file, sof, width, height);
     return file;
 }
 
@@ -174,7 +159,7 @@ TEST_F(HostileJpeg, ProgressiveBuffersShareTheRasterLimit) {
 // Headers of 60000 x 60000 pixels followed by a few bytes: the store refuses
 // them and is left as after any failed load.
 TEST(HostileHeaders, FailToLoadIntoTheStoreLeavingTheEarlierSize) {
-    testing_support::BmpFile bmp;
+    BmpFile bmp;
     bmp.width = 60000;
     bmp.height = 60000;
     bmp.pixels = Bytes(16, 0x55);

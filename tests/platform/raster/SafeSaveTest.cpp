@@ -108,13 +108,6 @@ Bytes Pattern(std::size_t size, int seed) {
     return bytes;
 }
 
-std::set<std::string> Listing(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 struct stat StatOf(const std::string& path) {
     struct stat info {};
     ::lstat(path.c_str(), &info);

@@ -26,6 +26,7 @@ namespace {
 
 using platform::Error;
 using platform::Reason;
+using testing_support::Listing;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
@@ -53,13 +54,6 @@ enum Outcome { kCannotCreate = 0, kSaved = 1, kOtherError = 2, kStillPrivileged 
         ::_exit(kOtherError);
     }
     ::_exit(kSaved);
-}
-
-std::set<std::string> Listing(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 TEST(UnwritableFolder, SavingThereRaisesTheCreateErrorAndKeepsTheFiles) {

@@ -21,6 +21,7 @@
 #include "platform/raster/Messages.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "support/BmpBuilder.h"
 #include "support/TestFiles.h"
 
 using testing_support::Answer;
@@ -56,36 +57,21 @@ std::vector<std::uint8_t> Bmp24(int width, int height, const PixelFn& colour) {
     return testing_support::Bmp24(width, height, Pixels(width, height, colour));
 }
 
-void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+// A colour table of the 256 greys, index i grey i.
+std::vector<std::array<std::uint8_t, 3>> GreyPalette() {
+    std::vector<std::array<std::uint8_t, 3>> greys;
+    for (int i = 0; i < 256; ++i)
+        greys.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
+    return greys;
 }
 
-// An 8-bit bottom-up BMP file with a grey colour table, byte by byte.
+// An 8-bit picture with a grey colour table, its greys in a pattern.
 std::vector<std::uint8_t> Bmp8Grey(int width, int height) {
-    const std::uint32_t stride = (static_cast<std::uint32_t>(width) + 3) / 4 * 4;
-    const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
-    const std::uint32_t offset = 14 + 40 + 256 * 4;
-    std::vector<std::uint8_t> out{'B', 'M'};
-    Put(out, offset + imageSize, 4);  // bfSize
-    Put(out, 0, 4);                   // bfReserved1, bfReserved2
-    Put(out, offset, 4);              // bfOffBits
-    Put(out, 40, 4);                  // biSize
-    Put(out, width, 4);               // biWidth
-    Put(out, height, 4);              // biHeight, bottom-up
-    Put(out, 1, 2);                   // biPlanes
-    Put(out, 8, 2);                   // biBitCount
-    Put(out, 0, 4);                   // biCompression
-    Put(out, imageSize, 4);           // biSizeImage
-    Put(out, 2835, 4);                // biXPelsPerMeter
-    Put(out, 2835, 4);                // biYPelsPerMeter
-    Put(out, 256, 4);                 // biClrUsed
-    Put(out, 0, 4);                   // biClrImportant
-    for (int i = 0; i < 256; ++i)
-        out.insert(out.end(), {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
-    for (int y = height - 1; y >= 0; --y)
-        for (std::uint32_t x = 0; x < stride; ++x)
-            out.push_back(static_cast<std::uint8_t>(x * 40 + y * 7));
-    return out;
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            indices.push_back(static_cast<std::uint8_t>(x * 40 + y * 7));
+    return testing_support::Bmp8(width, height, GreyPalette(), indices);
 }
 
 QColor Patterned(int x, int y) {
@@ -136,8 +122,12 @@ QString Path(const TempDir& dir, const char* name) {
     return QString::fromStdString(dir.File(name));
 }
 
+// The names in the folder, in order, hidden ones included.
 QStringList Listing(const TempDir& dir) {
-    return QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::Files, QDir::Name);
+    QStringList names;
+    for (const std::string& name : testing_support::Listing(dir.Path()))
+        names.append(QString::fromStdString(name));
+    return names;
 }
 
 // Shows the window and opens the file through the Open dialog; empty when
@@ -180,14 +170,11 @@ std::vector<std::uint8_t> DarkPage24(int width = 2480, int height = 3508) {
 
 // The same page as an 8-bit picture with a grey colour table.
 std::vector<std::uint8_t> DarkPage8(int width = 2480, int height = 3508) {
-    std::vector<std::array<std::uint8_t, 3>> greys;
-    for (int i = 0; i < 256; ++i)
-        greys.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
     std::size_t i = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) indices[i++] = InHole(x, y) ? 230 : 20 + (x + y) % 40;
-    return testing_support::Bmp8(width, height, greys, indices);
+    return testing_support::Bmp8(width, height, GreyPalette(), indices);
 }
 
 // Where two rasters differ, as the failure message; empty when they hold the
