@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "app/Binarize.h"
-#include "app/LiteralThinning.h"
 #include "app/Thinning.h"
 #include "bench/BenchPictures.h"
 #include "image/Cimg.h"
+#include "support/LiteralThinning.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "app/LiteralThinning.h"
+#include "support/LiteralThinning.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LiteralThinning.h"
+#include "support/LiteralThinning.h"
 #include "app/Neighbourhood.h"
 #include "app/Thinning.h"
 #include "image/Cimg.h"

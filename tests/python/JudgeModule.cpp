@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "app/Binarize.h"
-#include "app/LiteralThinning.h"
+#include "support/LiteralThinning.h"
 #include "image/Cimg.h"
 
 namespace py = pybind11;

@@ -9,13 +9,13 @@
 #include <thread>
 #include <utility>
 
-#include "ModalScript.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BackgroundWork.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/MessageBoxes.h"
+#include "support/ModalScript.h"
 #include "support/TestFiles.h"
 
 using platform::TBitmap;

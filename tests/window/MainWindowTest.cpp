@@ -14,7 +14,6 @@
 #include <cstring>
 #include <functional>
 
-#include "ModalScript.h"
 #include "app/Binarize.h"
 #include "app/MainWindow.h"
 #include "app/Thinning.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "support/BmpBuilder.h"
+#include "support/ModalScript.h"
 #include "support/TestFiles.h"
 
 using testing_support::Answer;
@@ -36,7 +36,7 @@ namespace {
 const QString kNot24Bit =
     QStringLiteral("画像が24ビットマップ形式ではありません．正常に処理できない可能性があります．");
 // This program's title by the title rule, the error box's caption.
-const QString kTitle = QStringLiteral("ui_window_tests");
+const QString kTitle = QStringLiteral("window_tests");
 
 using PixelFn = std::function<QColor(int x, int y)>;
 
