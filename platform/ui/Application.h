@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// The title the class library gives a program: the executable's file name
+// The program's title, the caption of its boxes: the executable's file name
 // without its directory and without everything from its first "." on, with
 // every character after the first in lower case ("/opt/THIN.Tool.exe" gives
 // "Thin").
@@ -19,8 +19,8 @@ QString ApplicationTitle(const QString& executablePath);
 // ending in "." or a space does not).
 QString ErrorBoxText(const QString& message);
 
-// The application object: Qt's application plus the class library's title
-// and the error box for errors that escape a command.
+// The application object: Qt's application plus the program's title and the
+// error box for errors that escape a command.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
@@ -53,7 +53,7 @@ public:
         }
     }
 
-    // The class library's text for memory running out.
+    // The error box's text for memory running out.
     static constexpr char kOutOfMemory[] = "メモリが不足しています";
 
 private:

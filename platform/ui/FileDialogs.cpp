@@ -17,8 +17,8 @@ QPoint DialogPosition(QSize frame, const QWidget* owner) {
            QPoint((monitor.width() - frame.width()) / 2, (monitor.height() - frame.height()) / 3);
 }
 
-// Qt's dialog, placed where the class library puts its file dialogs instead
-// of over the owner.
+// Qt's dialog, placed centred on the owner's monitor a third of the way down
+// (DialogPosition) instead of over the owner.
 class PlacedFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;

@@ -6,16 +6,18 @@
 
 namespace platform {
 
-// The class library's filter "description|pattern|description|pattern…" as
-// Qt's name filters, one entry per pair: "description (pattern)", the
-// patterns of a pair separated by spaces instead of ";".
+// A filter as the window's texts hold it, one string of
+// "description|pattern|description|pattern…", as Qt's name filters, one entry
+// per pair: "description (pattern)", the patterns of a pair separated by
+// spaces instead of ";".
 QStringList NameFilters(const QString& filter);
 
-// A file dialog in the manner of the class library: it remembers the full
-// path chosen last and offers it again, and it has no read-only box. It opens
-// centred across the monitor that holds its owner (the primary one without
-// an owner), a third of the way down. Qt's own dialog (not the desktop's) is
-// used, so it behaves the same everywhere and tests can drive it.
+// A file dialog that remembers the full path chosen last and offers it again,
+// so the next Open or Save starts where the user was; it has no read-only
+// box. It opens centred across the monitor that holds its owner (the primary
+// one without an owner), a third of the way down. Qt's own dialog (not the
+// desktop's) is used, so it behaves the same everywhere and tests can drive
+// it.
 class TFileDialog {
 public:
     const QString& FileName() const noexcept { return fileName_; }
