@@ -22,7 +22,7 @@ replay() {  # harness, file patterns
   local files=()
   for pattern in "$@"; do
     for file in "$regressions"/$pattern; do
-      [ -f "$file" ] && files+=("$file")
+      [ -f "$file" ] && [ "${file##*/}" != README.md ] && files+=("$file")
     done
   done
   if [ ${#files[@]} -gt 0 ]; then
@@ -39,6 +39,7 @@ for harness in bmp jpeg cimg png tiff pnm thin; do
     png) replay png '*.png' ;;
     tiff) replay tiff '*.tif' ;;
     pnm) replay pnm '*.p[bgp]m' ;;
+    thin) replay thin 'thin-*' ;;
   esac
   log="$build/${harness}-fuzz.log"
   echo "${harness}_fuzzer: ${seconds} s over $corpus/$harness"

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Corvanel needs to build, run and test.
 # Only what is missing is installed; apt-get update runs at most once.
+#   scripts/install-deps.sh               the project's packages
+#   scripts/install-deps.sh --pictures    and what scripts/screenshot.sh and
+#                                         scripts/make-readme-pictures.sh need
+#   scripts/install-deps.sh PACKAGE...    and these (bench/peers/run.sh names
+#                                         the libraries it compares against)
 set -euo pipefail
 
 packages=(
@@ -9,13 +14,23 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libspng-dev libtiff-dev libtiff-tools
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev
   fonts-ipafont-gothic fontconfig
   python3-pil
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
   desktop-file-utils lintian
   e2fsprogs
 )
+# A virtual display, the window driven in it, its screenshots.
+picture_packages=(xvfb xdotool x11-utils imagemagick)
+
+for argument in "$@"; do
+  case "$argument" in
+    --pictures) packages+=("${picture_packages[@]}") ;;
+    -*) echo "install-deps.sh: unknown option $argument" >&2; exit 2 ;;
+    *) packages+=("$argument") ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -8,8 +8,8 @@
 #
 #   scripts/make-readme-pictures.sh [build-folder]     (default: build)
 #
-# Needs a built tree, Pillow for /usr/bin/python3, ImageMagick, Xvfb and
-# xdotool: apt-get install python3-pil imagemagick xvfb xdotool.
+# Needs a built tree, Pillow for /usr/bin/python3, ImageMagick, Xvfb, xdotool
+# and x11-utils: scripts/install-deps.sh --pictures installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -16,7 +16,7 @@
 #   24-bit), 3-opened, 4-thinning-1, -2 … (while the progress box shows),
 #   5-thinned.
 # Needs Xvfb, xdotool, x11-utils, ImageMagick and Pillow for /usr/bin/python3:
-# apt-get install xvfb xdotool x11-utils imagemagick python3-pil.
+# scripts/install-deps.sh --pictures installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

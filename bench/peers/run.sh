@@ -19,20 +19,8 @@ cd "$(dirname "$0")/../.."
 
 python=/usr/bin/python3
 
-bench_packages=(python3-skimage python3-opencv libopencv-contrib-dev python3-matplotlib)
-missing=()
-for package in "${bench_packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=()
-  if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
-  echo "Installing for the bench: ${missing[*]}"
-  "${as_root[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"
-fi
+# With the project's packages, which the build below needs anyway.
+bash scripts/install-deps.sh python3-skimage python3-opencv libopencv-contrib-dev python3-matplotlib
 
 # A fresh clone builds the project the usual way. Where build/ exists, others
 # may be using it, so the programs are built apart in build-peers/; either way
@@ -44,7 +32,6 @@ if [ -n "${CORVANEL_PEERS_BUILD:-}" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_WINDOW=OFF
   cmake --build "$build" -j2 --target "${targets[@]}"
 elif [ ! -d build ]; then
-  bash scripts/install-deps.sh
   build=build
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j2
