@@ -5,6 +5,7 @@
 void Binarize(Cimg& store, int threshold) {
     const auto h = static_cast<int>(store.GetHeight());
     const auto w = static_cast<int>(store.GetWidth());
+    store.MakePrivate24Bit();
     // Row by row rather than a pixel operation per byte: the same bounds,
     // the same row errors, one row check per row.
     for (int y = 0; y < h; ++y) {

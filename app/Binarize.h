@@ -2,7 +2,8 @@
 
 class Cimg;
 
-// The threshold the window's Thin command binarises at.
+// The threshold the window's Thin command binarises at, and the default of
+// the command line and the Python module.
 inline constexpr int kDefaultThreshold = 128;
 
 // Makes the store's picture pure black and white: a pixel whose blue byte is

@@ -104,7 +104,7 @@ void TForm1::Button3Click(QObject*) {
     try {
         stopped = BackgroundWork1.Run(
             [&] {
-                Binarize(128);
+                Binarize(kDefaultThreshold);
                 Thin(width, height, progress);
             },
             [&] { return Reading(progress); },

@@ -73,9 +73,8 @@ public:
           unreadLimit_(std::max(kUnreadMarks, 4 * static_cast<std::size_t>(width))),
           queues_(new MarkQueue[PassChain::kSlots]) {
         if (progress_) progress_->rows.store(height, std::memory_order_relaxed);
-        // The first row taken makes the picture private and 24-bit, before
-        // any second thread asks for rows.
-        store_.Row(0);
+        // Before any second thread asks for rows.
+        store_.MakePrivate24Bit();
     }
 
     int Run(int threads) {

@@ -8,6 +8,13 @@
 
 // The one working picture: loaded from a ".bmp" or ".jpg" file chosen by the
 // extension, with per-pixel access bounded by the size of the last good load.
+//
+// Which calls change the raster behind the caller's back: the first pixel
+// operation or Row after a Load or Assign, reading ones (GetR, GetB)
+// included, converts a raster that is not 24-bit to a 24-bit one and takes a
+// private copy of pixel memory shared with a published picture. Code that
+// hands rows to several threads calls MakePrivate24Bit first, so that no
+// later call converts or copies.
 class Cimg {
 public:
     Cimg() = default;
@@ -47,6 +54,14 @@ public:
     // pictures that come from elsewhere than a file, and for putting back a
     // picture kept aside.
     void Assign(const platform::TBitmap& picture);
+
+    // Makes the raster 24-bit and the store's own now, as the first pixel
+    // operation would; after it, until the next Load or Assign, no call
+    // converts or copies. Does nothing for a store of no recorded size; a
+    // recorded size without the rows (a failed load) raises the row error.
+    void MakePrivate24Bit() {
+        if (width != 0 && height != 0) Row(0);
+    }
 
     // The raster, for publishing; null until a load got as far as making one.
     const platform::TBitmap* Bitmap() const noexcept { return bitmap.get(); }

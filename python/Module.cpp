@@ -13,6 +13,7 @@
 #include "Conversions.h"
 #include "Docstrings.h"
 #include "Files.h"
+#include "app/Binarize.h"
 #include "app/Thinning.h"
 #include "image/Cimg.h"
 
@@ -118,7 +119,7 @@ PYBIND11_MODULE(corvanel, module) {
     module.attr("__version__") = CORVANEL_VERSION;
     module.def("thin", &ThinArray, py::arg("image"), py::kw_only(), py::arg("threads") = py::none(),
                py::arg("return_passes") = false, docs::kThin);
-    module.def("binarize", &BinarizeArray, py::arg("rgb"), py::arg("threshold") = 128,
+    module.def("binarize", &BinarizeArray, py::arg("rgb"), py::arg("threshold") = kDefaultThreshold,
                docs::kBinarize);
     module.def("read", &ReadArray, py::arg("path"), docs::kRead);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);

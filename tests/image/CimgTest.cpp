@@ -223,4 +223,28 @@ TEST_F(CimgTest, APalettePictureIsReadThroughItsColoursAndItsCopyKeepsItsForm) {
     EXPECT_EQ(static_cast<const platform::TBitmap&>(published).ScanLine(0)[1], 0);
 }
 
+// After MakePrivate24Bit the store's rows are its own 24-bit rows: the
+// published picture keeps its form and memory, and a later row read hands
+// out the same memory (nothing converts or copies any more).
+TEST_F(CimgTest, MakePrivate24BitConvertsAndUnsharesOnce) {
+    WriteBytes(dir.File("palette.bmp"), Bmp8(2, 1, {{1, 2, 3}, {4, 5, 6}}, {1, 0}));
+    ASSERT_TRUE(store.Load(dir.File("palette.bmp")));
+    platform::TBitmap published;
+    published.Assign(*store.Bitmap());
+    store.MakePrivate24Bit();
+    EXPECT_EQ(store.Bitmap()->PixelFormat(), platform::pf24bit);
+    const std::uint8_t* row = store.Bitmap()->ScanLine(0);
+    EXPECT_NE(row, static_cast<const platform::TBitmap&>(published).ScanLine(0));
+    EXPECT_EQ(store.Row(0), row);
+    EXPECT_EQ(published.PixelFormat(), platform::pf8bit);
+}
+
+TEST_F(CimgTest, MakePrivate24BitWithoutRowsRaisesTheRowErrorOnlyForARecordedSize) {
+    EXPECT_NO_THROW(store.MakePrivate24Bit());  // a fresh store: nothing to do
+    ASSERT_TRUE(store.Load(WriteColourBmp("colour.bmp")));
+    WriteBytes(dir.File("bad.bmp"), {'B', 'M'});
+    ASSERT_FALSE(store.Load(dir.File("bad.bmp")));
+    EXPECT_THROW(store.MakePrivate24Bit(), platform::Error);
+}
+
 }  // namespace
