@@ -37,9 +37,20 @@ constexpr State NeighbourState(NeighbourhoodCode code, int k) {
     return static_cast<State>((code >> (2 * k)) & 3);
 }
 
-// Conditions 2 to 6 of Hilditch's thinning for a black pixel with these
-// neighbours, each as its own plain function; the engine decides from a
-// table built from them.
+// The tests of Hilditch's thinning for a black pixel with these neighbours,
+// each as its own plain function; the engine decides from a table built
+// from them. Neighbours outside the picture and greys are neither white
+// nor black; "black" counts marked neighbours too, except where said.
+//   IsBorder            an edge neighbour (k even) is white
+//   IsNotEndPoint       at least two neighbours are black
+//   IsNotIsolated       at least one neighbour is black and not marked
+//   ConnectivityNumber  for each white edge neighbour, 1 unless the corner
+//                       and the edge neighbour after it are white too: the
+//                       number of white runs around the pixel (anything not
+//                       white, outside and greys included, separates them)
+//   KeepsConnectivity   that number is 1: removing the pixel cuts nothing
+//   KeepsWidthTwoLines  it stays 1 with each marked neighbour taken as white
+//                       in turn, so a line two pixels wide keeps one of them
 bool IsBorder(NeighbourhoodCode code);
 bool IsNotEndPoint(NeighbourhoodCode code);
 bool IsNotIsolated(NeighbourhoodCode code);
@@ -47,6 +58,7 @@ int ConnectivityNumber(NeighbourhoodCode code);
 bool KeepsConnectivity(NeighbourhoodCode code);
 bool KeepsWidthTwoLines(NeighbourhoodCode code);
 
-// True when a black pixel with these neighbours is removable: conditions 2
-// to 6 all hold.
+// True when a black pixel with these neighbours is removable: IsBorder,
+// IsNotEndPoint, IsNotIsolated, KeepsConnectivity and KeepsWidthTwoLines
+// all hold.
 bool Removable(NeighbourhoodCode code);
