@@ -44,10 +44,9 @@ constexpr State NeighbourState(NeighbourhoodCode code, int k) {
 //   IsBorder            an edge neighbour (k even) is white
 //   IsNotEndPoint       at least two neighbours are black
 //   IsNotIsolated       at least one neighbour is black and not marked
-//   ConnectivityNumber  for each white edge neighbour, 1 unless the corner
-//                       and the edge neighbour after it are white too: the
-//                       number of white runs around the pixel (anything not
-//                       white, outside and greys included, separates them)
+//   ConnectivityNumber  the sum over white edge neighbours of 1, less 1
+//                       where the corner and the edge neighbour after it are
+//                       white too (anything not white counts as figure)
 //   KeepsConnectivity   that number is 1: removing the pixel cuts nothing
 //   KeepsWidthTwoLines  it stays 1 with each marked neighbour taken as white
 //                       in turn, so a line two pixels wide keeps one of them
