@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "cli/OutputFormat.h"
+
+namespace platform {
+class TBitmap;
+}
+
+// The name that stands for standard output (and for standard input).
+inline constexpr char kStandardStream[] = "-";
+
+// Writes the picture in the format to the file, or to standard output for
+// "-"; every file through SafeSave, so an existing one is replaced only by
+// a whole new one. Raises platform::Error: CannotCreate for the file, or
+// NotBlackAndWhite for a PBM of a picture with other colours, before
+// anything is touched.
+void SavePicture(const platform::TBitmap& picture, OutputFormat format, const std::string& output);
