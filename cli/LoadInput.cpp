@@ -1,9 +1,7 @@
 #include "cli/LoadInput.h"
 
-#include <optional>
-
 #include "cli/SavePicture.h"
-#include "cli/StandardInput.h"
+#include "cli/SpooledInput.h"
 #include "image/Cimg.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Error.h"
@@ -49,12 +47,11 @@ std::string InputName(const std::string& input) {
 }
 
 platform::PictureFormat LoadInput(const std::string& input, Cimg& store) {
-    const bool standardInput = input == kStandardStream;
     const std::string shownName = InputName(input);
     std::string readName = input;
     try {
-        std::optional<StandardInput> spool;
-        if (standardInput) readName = spool.emplace().FileName();
+        const SpooledInput spool(input, shownName);
+        readName = spool.FileName();
         platform::TBitmap picture;
         const platform::PictureFormat format = platform::LoadPictureByContent(readName, picture);
         if (picture.Empty())
