@@ -23,10 +23,6 @@ bool NamesTheFile(const std::string& message, const std::string& name) {
            message.find("ファイル " + name + " ") != std::string::npos;
 }
 
-std::string InMebibytes(std::size_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
-}
-
 // The reader's error told in the user's terms: the name they gave, and the
 // limit a picture too large passed.
 platform::Error Explained(const platform::Error& e, const std::string& readName,
@@ -34,13 +30,16 @@ platform::Error Explained(const platform::Error& e, const std::string& readName,
     std::string message = e.what();
     if (readName != shownName) ReplaceAll(message, readName, shownName);
     if (!NamesTheFile(message, shownName)) message = "cannot load " + shownName + ": " + message;
-    if (e.reason() == platform::Reason::TooLarge)
-        message += " (larger than the limit of " + InMebibytes(platform::MaxPixelBytes()) +
-                   " for a picture; --max-memory sets it)";
+    if (e.reason() == platform::Reason::TooLarge) message += " (" + PastTheLimit() + ")";
     return platform::Error(message, e.reason(), e.systemError());
 }
 
 }  // namespace
+
+std::string PastTheLimit() {
+    return "larger than the limit of " + std::to_string(platform::MaxPixelBytes() >> 20) +
+           " MiB for a picture; --max-memory sets it";
+}
 
 std::string InputName(const std::string& input) {
     return input == kStandardStream ? kStandardInputName : input;

@@ -14,3 +14,6 @@ platform::PictureFormat LoadInput(const std::string& input, Cimg& store);
 
 // How messages name an input: "standard input" for "-".
 std::string InputName(const std::string& input);
+
+// Says that a picture passes the raster limit, and what the limit is.
+std::string PastTheLimit();

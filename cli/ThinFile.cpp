@@ -60,6 +60,9 @@ bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock&
         if (e.code() != std::errc::resource_unavailable_try_again) throw;
     } catch (const platform::Error& e) {
         if (e.reason() != platform::Reason::TooLarge) throw;
+        // A picture read in fewer bits that the 24-bit raster makes pass the limit.
+        console.Say("not enough memory to thin " + InputName(job.input) + ": " + PastTheLimit());
+        return false;
     }
     console.Say("not enough memory to thin " + InputName(job.input));
     return false;

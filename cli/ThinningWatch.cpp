@@ -39,5 +39,5 @@ std::string ThinningWatch::Status() const {
     const auto rows = progress_.rows.load(std::memory_order_relaxed);
     const auto percent = rows > 0 ? row * 100 / rows : 0;
     return "thinning " + input_ + ": pass " + std::to_string(pass) + ", " +
-           std::to_string(percent) + "% of it";
+           std::to_string(percent) + "% done";
 }

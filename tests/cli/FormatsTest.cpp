@@ -321,29 +321,46 @@ TEST(CorvanelThinThreshold, AFixedLevelIsInclusive) {
 }
 
 // --max-memory bounds the pixels of one picture: past it a file fails at
-// once, saying the limit.
+// once, and a picture read in fewer bits fails when it is widened to 24
+// bits for thinning; both say the limit.
 TEST(CorvanelThinMemory, MaxMemoryBoundsOnePicture) {
     TempDir dir;
     const int size = 1000;  // 3 MB of 24-bit pixels
     WriteBytes(dir.File("big.bmp"),
                Bmp24(size, size, std::vector<std::uint8_t>(std::size_t{3} * size * size, 255)));
+    // 125 kB as bits, 3 MB as 24-bit pixels.
+    std::vector<std::uint8_t> pbm = {'P', '4', ' ', '1', '0', '0', '0',
+                                     ' ', '1', '0', '0', '0', '\n'};
+    pbm.resize(pbm.size() + std::size_t{size} / 8 * size, 0);
+    WriteBytes(dir.File("big.pbm"), pbm);
     struct Case {
+        std::string input;
         std::string limit;
         int status;
+        std::string message;  // after "corvanel-thin: "
     };
-    const Case cases[] = {{"2M", 1}, {"2097152", 1}, {"4M", 0}, {"1G", 0}};
+    const std::string bmpTooLarge = "cannot load " + dir.File("big.bmp") + ": ";
+    const std::string pbmTooLarge = "not enough memory to thin " + dir.File("big.pbm") +
+                                    ": larger than the limit of 2 MiB for a picture; "
+                                    "--max-memory sets it\n";
+    const Case cases[] = {
+        {"big.bmp", "2M", 1, bmpTooLarge}, {"big.bmp", "2097152", 1, bmpTooLarge},
+        {"big.bmp", "4M", 0, ""},          {"big.bmp", "1G", 0, ""},
+        {"big.pbm", "2M", 1, pbmTooLarge}, {"big.pbm", "4m", 0, ""},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.limit);
-        const Thinned thinned = ThinToBmp(dir, dir.File("big.bmp"), "--max-memory " + c.limit);
+        SCOPED_TRACE(c.input + " " + c.limit);
+        const Thinned thinned = ThinToBmp(dir, dir.File(c.input), "--max-memory " + c.limit);
         EXPECT_EQ(thinned.outcome.status, c.status) << thinned.outcome.err;
-        if (c.status != 0) {
-            EXPECT_NE(thinned.outcome.err.find("cannot load " + dir.File("big.bmp") + ": "),
-                      std::string::npos)
-                << thinned.outcome.err;
-            EXPECT_NE(thinned.outcome.err.find("larger than the limit of 2 MiB for a picture"),
-                      std::string::npos)
-                << thinned.outcome.err;
+        if (c.status == 0) {
+            EXPECT_EQ(thinned.rows.size(), std::size_t{size});
+            continue;
         }
+        EXPECT_EQ(thinned.outcome.err.rfind("corvanel-thin: " + c.message, 0), 0u)
+            << thinned.outcome.err;
+        EXPECT_NE(thinned.outcome.err.find("larger than the limit of 2 MiB for a picture"),
+                  std::string::npos)
+            << thinned.outcome.err;
     }
 }
 
