@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -109,8 +110,14 @@ ExitStatus RunBatch(const Options& options, Console& console) {
     Work work(std::move(jobs));
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
-    for (int i = 0; i < workers; ++i)
-        threads.emplace_back([&] { work.RunWorker(options, console); });
+    for (int i = 0; i < workers; ++i) {
+        try {
+            threads.emplace_back([&] { work.RunWorker(options, console); });
+        } catch (const std::system_error&) {
+            if (threads.empty()) throw;
+            break;  // the workers there are take all the files
+        }
+    }
     for (int done = 0; done < work.Total();) {
         console.ShowStatus(
             BatchProgress(done, work.Total(), std::chrono::steady_clock::now() - start));

@@ -1,7 +1,7 @@
 #include "cli/LoadInput.h"
 
-#include "cli/SavePicture.h"
 #include "cli/SpooledInput.h"
+#include "cli/StandardStream.h"
 #include "image/Cimg.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Error.h"

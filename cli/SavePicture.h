@@ -3,13 +3,11 @@
 #include <string>
 
 #include "cli/OutputFormat.h"
+#include "cli/StandardStream.h"
 
 namespace platform {
 class TBitmap;
 }
-
-// The name that stands for standard output (and for standard input).
-inline constexpr char kStandardStream[] = "-";
 
 // Writes the picture in the format to the file, or to standard output for
 // "-"; every file through SafeSave, so an existing one is replaced only by

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/SavePicture.h"
+#include "cli/StandardStream.h"
 #include "platform/raster/Error.h"
 #include "platform/raster/InputFile.h"
 #include "platform/raster/Messages.h"
@@ -43,7 +43,7 @@ std::string NameOf(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// Reads until `want` bytes are in the buffer past `have`, or the end.
+// Reads `want` bytes into out, fewer only at the end of the source.
 std::size_t ReadSome(int fd, std::uint8_t* out, std::size_t want, const std::string& shownName) {
     std::size_t got = 0;
     while (got < want) {

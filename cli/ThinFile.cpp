@@ -11,6 +11,7 @@
 #include "app/Threshold.h"
 #include "cli/LoadInput.h"
 #include "cli/SavePicture.h"
+#include "cli/StandardStream.h"
 #include "cli/StepClock.h"
 #include "cli/ThinningWatch.h"
 #include "image/Cimg.h"

@@ -1,6 +1,7 @@
 // corvanel-thin on many files at once, and through pipes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -199,11 +200,14 @@ TEST_F(Batch, ProgressIsShownOnlyOnATerminal) {
         << terminal.out;
 }
 
-// "-" reads standard input by its content, from a pipe or a file, and
-// writes standard output in the format --format names (BMP by default).
+// "-" reads standard input by its content, from a pipe or a file (and a
+// FIFO is read as a pipe is), and "-" writes standard output in the format --format names (BMP by
+// default).
 TEST_F(Batch, StandardInputAndOutputThroughPipes) {
     const std::string g4 = Quote(Codecs("tiff-bw-g4.tif"));
     const std::string got = Quote(dir.File("got"));
+    const std::string fifo = Quote(dir.File("scan.fifo"));
+    ASSERT_EQ(::mkfifo(dir.File("scan.fifo").c_str(), 0600), 0);
     ASSERT_EQ(
         RunThin(dir, Quote(Codecs("ref-bw.bmp")) + " " + Quote(dir.File("expected.pbm"))).status,
         0);
@@ -219,6 +223,10 @@ TEST_F(Batch, StandardInputAndOutputThroughPipes) {
         {"file to pipe", Thin() + " - - --format=png < " + g4 + " | cat > " + got, "\x89PNG"},
         {"pipe to file", "cat " + g4 + " | " + Thin() + " - " + got, "BM"},
         {"pipe to BMP", "cat " + g4 + " | " + Thin() + " - - > " + got, "BM"},
+        {"a FIFO named as INPUT",
+         "cat " + g4 + " > " + fifo + " & " + Thin() + " " + fifo + " - --format pbm > " + got +
+             "; wait",
+         "P4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
