@@ -68,11 +68,11 @@ public:
         }
     }
 
-    // Waits for a file to end or the time to pass; the files done.
-    int WaitForChange(std::chrono::steady_clock::duration most) {
+    // Waits until more than `known` files are done or the time has passed;
+    // the files done.
+    int WaitForMoreThan(int known, std::chrono::steady_clock::duration most) {
         std::unique_lock<std::mutex> lock(mutex_);
-        const int before = done_;
-        changed_.wait_for(lock, most, [&] { return done_ != before; });
+        changed_.wait_for(lock, most, [&] { return done_ > known; });
         return done_;
     }
 
@@ -121,7 +121,7 @@ ExitStatus RunBatch(const Options& options, Console& console) {
     for (int done = 0; done < work.Total();) {
         console.ShowStatus(
             BatchProgress(done, work.Total(), std::chrono::steady_clock::now() - start));
-        done = work.WaitForChange(kRedrawEvery);
+        done = work.WaitForMoreThan(done, kRedrawEvery);
     }
     for (std::thread& thread : threads) thread.join();
     console.ClearStatus();

@@ -16,7 +16,7 @@ const char kHelpText[] =
     "black figure to lines one pixel wide, and writes the result to OUTPUT, or\n"
     "for each INPUT to DIR/<INPUT's name without its extension>.<format>.\n"
     "INPUT's format is told by its content: BMP, JPEG, PNG, TIFF (its first\n"
-    "page), PBM/PGM/PPM. OUTPUT's format is told by its extension: .png, .pbm,\n"
+    "page), PBM/PGM/PPM. OUTPUT's format is told by its extension: .png, .pbm\n"
     "(raw PBM), .tif or .tiff (CCITT G4 for black and white, Deflate otherwise),\n"
     "and BMP for .bmp and any other name. A '-' for INPUT reads standard input,\n"
     "for OUTPUT writes standard output (BMP unless --format says otherwise).\n"

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The name standard output goes by in messages.
-constexpr char kStandardOutputName[] = "standard output";
-
 // The whole file of a format other than BMP, which is written row by row.
 std::vector<std::uint8_t> Encoded(const platform::TBitmap& picture, OutputFormat format) {
     switch (format) {
@@ -34,18 +31,22 @@ std::vector<std::uint8_t> Encoded(const platform::TBitmap& picture, OutputFormat
 }
 
 void SaveToStandardOutput(const std::vector<std::uint8_t>& bytes) {
-    platform::SafeSave file(STDOUT_FILENO, kStandardOutputName, bytes.size());
+    platform::SafeSave file(STDOUT_FILENO, OutputName(kStandardStream), bytes.size());
     file.Write(bytes);
     file.Commit();
 }
 
 }  // namespace
 
+std::string OutputName(const std::string& output) {
+    return output == kStandardStream ? "standard output" : output;
+}
+
 void SavePicture(const platform::TBitmap& picture, OutputFormat format, const std::string& output) {
     const bool standardOutput = output == kStandardStream;
     if (format == OutputFormat::Bmp) {
         if (standardOutput)
-            picture.SaveToDescriptor(STDOUT_FILENO, kStandardOutputName);
+            picture.SaveToDescriptor(STDOUT_FILENO, OutputName(output));
         else
             picture.SaveToFile(output);
         return;
@@ -54,7 +55,7 @@ void SavePicture(const platform::TBitmap& picture, OutputFormat format, const st
     try {
         bytes = Encoded(picture, format);
     } catch (const std::bad_alloc&) {
-        platform::RaiseCannotCreate(standardOutput ? kStandardOutputName : output, ENOMEM);
+        platform::RaiseCannotCreate(OutputName(output), ENOMEM);
     }
     if (standardOutput)
         SaveToStandardOutput(bytes);

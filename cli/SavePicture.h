@@ -15,3 +15,6 @@ class TBitmap;
 // NotBlackAndWhite for a PBM of a picture with other colours, before
 // anything is touched.
 void SavePicture(const platform::TBitmap& picture, OutputFormat format, const std::string& output);
+
+// How messages name an output: "standard output" for "-".
+std::string OutputName(const std::string& output);

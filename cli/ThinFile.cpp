@@ -73,7 +73,7 @@ bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock&
 // file and the format; the save's own errors name the file already.
 std::string SaveFailure(const platform::Error& e, const FileJob& job) {
     if (e.reason() != platform::Reason::NotBlackAndWhite) return e.what();
-    return "cannot write " + job.output + " as PBM: " + e.what();
+    return "cannot write " + OutputName(job.output) + " as PBM: " + e.what();
 }
 
 ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& console) {
