@@ -16,33 +16,21 @@
 
 namespace {
 
+using cli_testing::Codecs;
+using cli_testing::kThinSquare;
+using cli_testing::Listing;
 using cli_testing::Outcome;
 using cli_testing::Quote;
 using cli_testing::RowsOfFile;
 using cli_testing::RunShell;
 using cli_testing::RunThin;
 using cli_testing::Thin;
-using testing_support::Bmp24;
-using testing_support::DataFile;
+using cli_testing::WriteThickSquare;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
-using testing_support::TextPicture;
 using testing_support::WriteBytes;
 
 using Rows = std::vector<std::string>;
-
-const Rows kThinSquare = {".....", ".....", "..#..", ".....", "....."};
-
-std::string Codecs(const std::string& name) {
-    return DataFile("codecs/" + name);
-}
-
-std::set<std::string> Listing(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -57,8 +45,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class Batch : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto square = TextPicture::FromRows({".....", ".###.", ".###.", ".###.", "....."});
-        WriteBytes(dir.File("square.bmp"), Bmp24(square.width, square.height, square.Bgr()));
+        WriteThickSquare(dir.File("square.bmp"));
         std::filesystem::create_directory(dir.File("in"));
         std::filesystem::create_directory(dir.File("out"));
     }

@@ -14,11 +14,14 @@
 #include "support/TestFiles.h"
 #include "tests/cli/ThinRunner.h"
 
+using cli_testing::kThinSquare;
+using cli_testing::Listing;
 using cli_testing::Outcome;
 using cli_testing::Quote;
 using cli_testing::RowsOfFile;
 using cli_testing::RunShell;
 using cli_testing::RunThin;
+using cli_testing::WriteThickSquare;
 using testing_support::Bmp24;
 using testing_support::Bmp8;
 using testing_support::ReadBytes;
@@ -28,20 +31,9 @@ using testing_support::WriteBytes;
 
 namespace {
 
-std::set<std::string> Listing(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 class CorvanelThin : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // A grey square thick enough to thin; its blue byte decides black.
-        const auto picture = TextPicture::FromRows({".....", ".###.", ".###.", ".###.", "....."});
-        WriteBytes(dir.File("square.bmp"), Bmp24(picture.width, picture.height, picture.Bgr()));
-    }
+    void SetUp() override { WriteThickSquare(dir.File("square.bmp")); }
     TempDir dir;
 };
 
@@ -50,8 +42,7 @@ TEST_F(CorvanelThin, ThinsAPictureIntoTheOutputFile) {
         RunThin(dir, Quote(dir.File("square.bmp")) + " " + Quote(dir.File("out.bmp")));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(RowsOfFile(dir.File("out.bmp")),
-              (std::vector<std::string>{".....", ".....", "..#..", ".....", "....."}));
+    EXPECT_EQ(RowsOfFile(dir.File("out.bmp")), kThinSquare);
 }
 
 TEST_F(CorvanelThin, TimingsNameEachStepAndThePasses) {
@@ -302,8 +293,7 @@ TEST_F(CorvanelThin, InputsThatAreNotRegularFiles) {
                           " & " + Quote(CORVANEL_THIN) + " " + Quote(dir.File("fifo.bmp")) + " " +
                           Quote(dir.File("out.bmp")) + "; s=$?; wait; exit $s");
     EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
-    EXPECT_EQ(RowsOfFile(dir.File("out.bmp")),
-              (std::vector<std::string>{".....", ".....", "..#..", ".....", "....."}));
+    EXPECT_EQ(RowsOfFile(dir.File("out.bmp")), kThinSquare);
 
     std::filesystem::create_symlink("/dev/zero", dir.Path() / "zero.jpg");
     const Outcome zero =

@@ -15,6 +15,7 @@
 
 namespace {
 
+using cli_testing::Codecs;
 using cli_testing::Outcome;
 using cli_testing::Quote;
 using cli_testing::RowsOfFile;
@@ -27,10 +28,6 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 using Rows = std::vector<std::string>;
-
-std::string Codecs(const std::string& name) {
-    return DataFile("codecs/" + name);
-}
 
 // What the program makes of a file: its exit status and the rows written.
 struct Thinned {

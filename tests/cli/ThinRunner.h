@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/PictureFormat.h"
 #include "platform/raster/PixelConversion.h"
+#include "support/Pictures.h"
 #include "support/TestFiles.h"
 
 // Running the built corvanel-thin from the tests.
@@ -71,5 +74,27 @@ inline std::vector<std::string> RowsOfFile(const std::string& file) {
     }
     return rows;
 }
+
+// A fixture of tests/data/codecs (make_codec_fixtures.py).
+inline std::string Codecs(const std::string& name) {
+    return testing_support::DataFile("codecs/" + name);
+}
+
+inline std::set<std::string> Listing(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A black square thick enough to thin, on white, as a 24-bit BMP file; and
+// what thinning leaves of it.
+inline void WriteThickSquare(const std::string& file) {
+    const auto square =
+        testing_support::TextPicture::FromRows({".....", ".###.", ".###.", ".###.", "....."});
+    testing_support::WriteBytes(file,
+                                testing_support::Bmp24(square.width, square.height, square.Bgr()));
+}
+inline const std::vector<std::string> kThinSquare = {".....", ".....", "..#..", ".....", "....."};
 
 }  // namespace cli_testing
