@@ -36,8 +36,9 @@ ratios=()
 printf '%-6s %10s %10s %8s\n' round "batch s" "loop s" ratio
 for ((r = 1; r <= rounds; ++r)); do
     t0=$(now); batch; t1=$(now); loop; t2=$(now)
-    b=$(echo "$t1 - $t0" | bc -l); l=$(echo "$t2 - $t1" | bc -l)
-    ratio=$(echo "$l / $b" | bc -l)
+    b=$(awk -v a="$t0" -v z="$t1" 'BEGIN { print z - a }')
+    l=$(awk -v a="$t1" -v z="$t2" 'BEGIN { print z - a }')
+    ratio=$(awk -v b="$b" -v l="$l" 'BEGIN { print l / b }')
     ratios+=("$ratio")
     printf '%-6s %10.2f %10.2f %7.2fx\n' "$r" "$b" "$l" "$ratio"
 done
