@@ -18,7 +18,6 @@ namespace {
 
 using cli_testing::Codecs;
 using cli_testing::kThinSquare;
-using cli_testing::Listing;
 using cli_testing::Outcome;
 using cli_testing::Quote;
 using cli_testing::RowsOfFile;
@@ -26,6 +25,7 @@ using cli_testing::RunShell;
 using cli_testing::RunThin;
 using cli_testing::Thin;
 using cli_testing::WriteThickSquare;
+using testing_support::Listing;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;

@@ -15,7 +15,6 @@
 #include "tests/cli/ThinRunner.h"
 
 using cli_testing::kThinSquare;
-using cli_testing::Listing;
 using cli_testing::Outcome;
 using cli_testing::Quote;
 using cli_testing::RowsOfFile;
@@ -24,6 +23,7 @@ using cli_testing::RunThin;
 using cli_testing::WriteThickSquare;
 using testing_support::Bmp24;
 using testing_support::Bmp8;
+using testing_support::Listing;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::TextPicture;

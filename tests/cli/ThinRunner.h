@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,13 +77,6 @@ inline std::vector<std::string> RowsOfFile(const std::string& file) {
 // A fixture of tests/data/codecs (make_codec_fixtures.py).
 inline std::string Codecs(const std::string& name) {
     return testing_support::DataFile("codecs/" + name);
-}
-
-inline std::set<std::string> Listing(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 // A black square thick enough to thin, on white, as a 24-bit BMP file; and
