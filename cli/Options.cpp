@@ -2,39 +2,54 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
-const char kSynopsis[] = "usage: corvanel-thin [--no-thin] [--timings] [--] INPUT OUTPUT.bmp\n";
+#include "platform/raster/MemoryLimit.h"
+
+const char kSynopsis[] =
+    "usage: corvanel-thin [OPTION]... INPUT OUTPUT\n"
+    "       corvanel-thin [OPTION]... INPUT... --output-dir DIR\n";
 
 const char kHelpText[] =
     "\n"
-    "Loads INPUT (.bmp or .jpg, by its extension; a FIFO or pipe so named is read\n"
-    "like a file), makes it black and white at threshold 128 on the blue byte,\n"
-    "thins every black figure to lines one pixel wide, and writes the result to\n"
-    "OUTPUT as a BMP file.\n"
+    "Loads INPUT, makes it black and white on each pixel's blue byte, thins every\n"
+    "black figure to lines one pixel wide, and writes the result to OUTPUT, or\n"
+    "for each INPUT to DIR/<INPUT's name without its extension>.<format>.\n"
+    "INPUT's format is told by its content: BMP, JPEG, PNG, TIFF (its first\n"
+    "page), PBM/PGM/PPM. OUTPUT's format is told by its extension: .png, .pbm\n"
+    "(raw PBM), .tif or .tiff (CCITT G4 for black and white, Deflate otherwise),\n"
+    "and BMP for .bmp and any other name. A '-' for INPUT reads standard input,\n"
+    "for OUTPUT writes standard output (BMP unless --format says otherwise).\n"
     "\n"
-    "  --no-thin   load and write back unchanged\n"
-    "  --timings   print how long each step took on standard error\n"
-    "  --help      show this text\n"
-    "  --version   show the version\n"
-    "  --          end the options: the names after it may start with '-'\n"
+    "  --threshold N      black where the blue byte is N or less (0-255; 128)\n"
+    "  --threshold otsu   Otsu's threshold, found for each picture\n"
+    "  --format FORMAT    write bmp, png, pbm or tiff whatever OUTPUT is called\n"
+    "  --output-dir DIR   write every INPUT into DIR (a batch)\n"
+    "  --jobs N           thin N files of a batch at once (default: one per core)\n"
+    "  --max-memory SIZE  the most pixel memory one picture may take, as 4G, 800M\n"
+    "                     or bytes (default: a quarter of the memory, at least 1G)\n"
+    "  --no-thin          load and write back unchanged (a format converter)\n"
+    "  --timings          print how long each step took on standard error\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n"
+    "  --                 end the options: the names after it may start with '-'\n"
     "\n"
-    "OUTPUT's folder is checked before the work. A new or replaced OUTPUT appears\n"
-    "only when complete and on the disk: after a crash or a power cut it is the\n"
-    "old file or the new one, never a part, and no temporary file is left. It\n"
-    "keeps the old file's mode (never setuid or setgid) and, run as root, its\n"
-    "owner. A read-only OUTPUT is refused as a plain write would refuse it. An\n"
-    "OUTPUT with other names (hard links), or in a folder you may not write, is\n"
-    "rewritten in place once room for all of it is taken; a symbolic link is\n"
-    "written through; a device or FIFO is written into, never replaced.\n"
+    "An option's value follows it or comes after '=' (--jobs=4). A batch prints\n"
+    "one line on standard error for each file that failed, and last\n"
+    "\"N done, N failed\"; on a terminal a progress line shows how far it is.\n"
+    "\n"
+    "Every OUTPUT appears only when complete and on the disk: after a crash or a\n"
+    "power cut it is the old file or the new one, never a part. It keeps the old\n"
+    "file's mode; a symbolic link is written through, a device or FIFO written\n"
+    "into. `man corvanel-thin` tells the rest.\n"
     "\n"
     "exit status: 0 done (an INPUT cut short is thinned all the same, with a\n"
-    "warning saying how many rows were missing), 1 INPUT cannot be loaded, or\n"
-    "there is not enough memory to thin it, 2 usage error, 3 OUTPUT cannot be\n"
-    "written: \"ファイル OUTPUT を作成できません: <the system's reason>\"\n";
+    "warning), 1 an INPUT cannot be loaded, or there is not enough memory to thin\n"
+    "it, 2 usage error, 3 an OUTPUT cannot be written (3 wins over 1 in a batch)\n";
 
 namespace {
 
-// The options: each sets one field.
+// The options without a value: each sets one field.
 struct Flag {
     const char* name;
     void (*set)(Options&);
@@ -45,13 +60,97 @@ constexpr Flag kFlags[] = {
     {"--timings", [](Options& options) { options.timings = true; }},
 };
 
+std::string Quoted(const std::string& arg) {
+    return "'" + arg + "'";
+}
+
+// A whole number of at most `digits` decimal digits.
+std::optional<int> SmallNumber(const std::string& text, std::size_t digits) {
+    if (text.empty() || text.size() > digits ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoi(text);
+}
+
+using Problem = std::optional<std::string>;
+
+Problem SetThreshold(Options& options, const std::string& value) {
+    if (value == "otsu") {
+        options.threshold = Threshold{true, kDefaultThreshold};
+        return std::nullopt;
+    }
+    const std::optional<int> level = SmallNumber(value, 3);
+    if (!level || *level > 255)
+        return "--threshold " + Quoted(value) + " is not a level from 0 to 255 or 'otsu'";
+    options.threshold = Threshold{false, *level};
+    return std::nullopt;
+}
+
+Problem SetFormat(Options& options, const std::string& value) {
+    options.format = OutputFormatNamed(value);
+    if (!options.format) return "--format " + Quoted(value) + " is not bmp, png, pbm or tiff";
+    return std::nullopt;
+}
+
+Problem SetOutputDir(Options& options, const std::string& value) {
+    if (value.empty()) return "--output-dir '' names no folder";
+    options.outputDir = value;
+    return std::nullopt;
+}
+
+constexpr int kMostJobs = 1024;
+
+Problem SetJobs(Options& options, const std::string& value) {
+    const std::optional<int> jobs = SmallNumber(value, 4);
+    if (!jobs || *jobs < 1 || *jobs > kMostJobs)
+        return "--jobs " + Quoted(value) + " is not a number of files from 1 to " +
+               std::to_string(kMostJobs);
+    options.jobs = *jobs;
+    return std::nullopt;
+}
+
+Problem SetMaxMemory(Options& options, const std::string& value) {
+    options.maxMemory = platform::ParseByteSize(value);
+    if (!options.maxMemory)
+        return "--max-memory " + Quoted(value) + " is not a size such as 4G, 800M or 1073741824";
+    return std::nullopt;
+}
+
+// The options with a value: each checks it and sets one field, or says
+// what is wrong with it.
+struct Valued {
+    const char* name;
+    Problem (*set)(Options&, const std::string&);
+};
+
+constexpr Valued kValued[] = {
+    {"--threshold", SetThreshold}, {"--format", SetFormat},        {"--output-dir", SetOutputDir},
+    {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory},
+};
+
 // A lone "-" is a name.
 bool LooksLikeAnOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
 }
 
-std::string Quoted(const std::string& arg) {
-    return "'" + arg + "'";
+// The names left after the options, as INPUT OUTPUT or the INPUTs of a batch.
+Problem SetNames(Options& options, std::vector<std::string> names) {
+    if (!options.outputDir.empty()) {
+        if (names.empty()) return "INPUT is missing before --output-dir";
+        if (std::find(names.begin(), names.end(), "-") != names.end())
+            return "standard input ('-') cannot be part of a batch; give OUTPUT instead of "
+                   "--output-dir";
+        options.inputs = std::move(names);
+        return std::nullopt;
+    }
+    if (names.empty()) return "INPUT and OUTPUT are missing";
+    if (names.size() == 1) return "OUTPUT is missing after " + Quoted(names[0]);
+    if (names.size() > 2)
+        return "one file name too many: " + Quoted(names[2]) +
+               " (several INPUTs need --output-dir)";
+    options.inputs = {names[0]};
+    options.output = names[1];
+    return std::nullopt;
 }
 
 }  // namespace
@@ -71,19 +170,36 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
             return UsageError{"argument " + std::to_string(i + 1) + " is empty, and names no file"};
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
-        } else if (optionsEnded || !LooksLikeAnOption(arg)) {
-            names.push_back(arg);
-        } else {
-            const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
-                                           [&](const Flag& f) { return arg == f.name; });
-            if (flag == std::end(kFlags)) return UsageError{"unknown option " + Quoted(arg)};
-            flag->set(options);
+            continue;
         }
+        if (optionsEnded || !LooksLikeAnOption(arg)) {
+            names.push_back(arg);
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                       [&](const Flag& f) { return name == f.name; });
+        if (flag != std::end(kFlags)) {
+            if (equals != std::string::npos) return UsageError{Quoted(name) + " takes no value"};
+            flag->set(options);
+            continue;
+        }
+        const auto valued = std::find_if(std::begin(kValued), std::end(kValued),
+                                         [&](const Valued& v) { return name == v.name; });
+        if (valued == std::end(kValued)) return UsageError{"unknown option " + Quoted(arg)};
+        std::string value;
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return UsageError{Quoted(name) + " needs a value"};
+        }
+        if (const Problem problem = valued->set(options, value)) return UsageError{*problem};
     }
-    if (names.empty()) return UsageError{"INPUT and OUTPUT are missing"};
-    if (names.size() == 1) return UsageError{"OUTPUT is missing after " + Quoted(names[0])};
-    if (names.size() > 2) return UsageError{"one file name too many: " + Quoted(names[2])};
-    options.input = names[0];
-    options.output = names[1];
+    if (!options.thin && options.threshold)
+        return UsageError{"--threshold has no effect with --no-thin"};
+    if (const Problem problem = SetNames(options, std::move(names))) return UsageError{*problem};
     return options;
 }

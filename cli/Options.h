@@ -1,15 +1,33 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-// What one run of corvanel-thin does.
+#include "app/Binarize.h"
+#include "cli/OutputFormat.h"
+
+// The level a picture is made black and white at: a fixed one, or Otsu's
+// for each picture.
+struct Threshold {
+    bool otsu = false;
+    int level = kDefaultThreshold;
+};
+
+// What one run of corvanel-thin does: INPUT to OUTPUT, or with an output
+// folder every INPUT to the folder.
 struct Options {
     bool thin = true;
     bool timings = false;
-    std::string input;
-    std::string output;
+    std::optional<Threshold> threshold;  // nothing: kDefaultThreshold
+    std::optional<OutputFormat> format;  // nothing: by OUTPUT's extension, BMP in a batch
+    std::vector<std::string> inputs;
+    std::string output;                    // without an output folder
+    std::string outputDir;                 // empty: one INPUT, one OUTPUT
+    int jobs = 0;                          // files thinned at once; 0: one per core
+    std::optional<std::size_t> maxMemory;  // nothing: the machine's share
 };
 
 struct ShowHelp {};
@@ -23,10 +41,11 @@ struct UsageError {
 
 using Command = std::variant<Options, ShowHelp, ShowVersion, UsageError>;
 
-// Options may come before, between or after the names; "--" ends them, and
-// --help and --version before it win over everything else.
+// Options may come before, between or after the names, with their value as
+// the next argument or after "="; "--" ends them, and --help and --version
+// before it win over everything else.
 Command ParseCommandLine(const std::vector<std::string>& args);
 
-// The usage line, and the rest of the --help text after it.
+// The usage lines, and the rest of the --help text after them.
 extern const char kSynopsis[];
 extern const char kHelpText[];

@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     try {
         return Run(options);
     } catch (const std::exception& e) {
-        // Nothing the steps foresee; the input is named so a batch can tell.
-        std::fprintf(stderr, "corvanel-thin: %s: %s\n", options.input.c_str(), e.what());
+        // Nothing the steps foresee (no thread for a batch's worker, say).
+        std::fprintf(stderr, "corvanel-thin: %s\n", e.what());
         return kCannotLoad;
     }
 }

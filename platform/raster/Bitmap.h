@@ -96,6 +96,9 @@ public:
     // SafeSave: an existing file is replaced only once the new one is
     // complete and on the disk.
     void SaveToFile(const std::string& fileName) const;
+    // The same file into a descriptor the caller has open and keeps
+    // (standard output); shownName names it in messages.
+    void SaveToDescriptor(int descriptor, const std::string& shownName) const;
 
     const std::vector<TRGBQuad>& ColourTable() const noexcept { return colourTable_; }
     void SetColourTable(std::vector<TRGBQuad> table) { colourTable_ = std::move(table); }

@@ -159,23 +159,34 @@ void WriteRows(const TBitmap& bitmap, const Layout& layout, SafeSave& file) {
     }
 }
 
-}  // namespace
-
-void TBitmap::SaveToFile(const std::string& fileName) const {
-    if (Empty()) {
-        SaveFile(fileName, {});  // an empty raster writes a file of 0 bytes
+// Writes the file through a SafeSave made for its size.
+template <typename OpenSave>
+void SaveBmp(const TBitmap& bitmap, const std::string& shownName, OpenSave open) {
+    if (bitmap.Empty()) {
+        open(0).Commit();  // an empty raster writes a file of 0 bytes
         return;
     }
     // A picture with no BMP form is refused before anything is touched.
-    const Layout layout = LayoutOf(*this);
+    const Layout layout = LayoutOf(bitmap);
     try {
-        SafeSave file(fileName, layout.fileSize);
-        file.Write(Headers(*this, layout));
-        WriteRows(*this, layout, file);
+        SafeSave file = open(layout.fileSize);
+        file.Write(Headers(bitmap, layout));
+        WriteRows(bitmap, layout, file);
         file.Commit();
     } catch (const std::bad_alloc&) {
-        RaiseCannotCreate(fileName, ENOMEM);
+        RaiseCannotCreate(shownName, ENOMEM);
     }
+}
+
+}  // namespace
+
+void TBitmap::SaveToFile(const std::string& fileName) const {
+    SaveBmp(*this, fileName, [&](std::uint64_t size) { return SafeSave(fileName, size); });
+}
+
+void TBitmap::SaveToDescriptor(int descriptor, const std::string& shownName) const {
+    SaveBmp(*this, shownName,
+            [&](std::uint64_t size) { return SafeSave(descriptor, shownName, size); });
 }
 
 }  // namespace platform

@@ -10,12 +10,20 @@
 #include <set>
 #include <string>
 
-#include "platform/raster/Bitmap.h"
 #include "support/Pictures.h"
 #include "support/TestFiles.h"
+#include "tests/cli/ThinRunner.h"
 
+using cli_testing::kThinSquare;
+using cli_testing::Outcome;
+using cli_testing::Quote;
+using cli_testing::RowsOfFile;
+using cli_testing::RunShell;
+using cli_testing::RunThin;
+using cli_testing::WriteThickSquare;
 using testing_support::Bmp24;
 using testing_support::Bmp8;
+using testing_support::Listing;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::TextPicture;
@@ -23,65 +31,9 @@ using testing_support::WriteBytes;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs a shell command, capturing both streams.
-Outcome RunShell(const TempDir& dir, const std::string& command) {
-    const std::string out = dir.File("stdout.txt"), err = dir.File("stderr.txt");
-    const std::string line = "( " + command + " ) >" + Quote(out) + " 2>" + Quote(err);
-    const int raw = std::system(line.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const auto outBytes = ReadBytes(out), errBytes = ReadBytes(err);
-    outcome.out.assign(outBytes.begin(), outBytes.end());
-    outcome.err.assign(errBytes.begin(), errBytes.end());
-    return outcome;
-}
-
-// Runs the built program with the arguments.
-Outcome RunThin(const TempDir& dir, const std::string& arguments) {
-    return RunShell(dir, Quote(CORVANEL_THIN) + " " + arguments);
-}
-
-std::set<std::string> Listing(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// The red bytes of a BMP file as text rows ('#' 0, '.' 255).
-std::vector<std::string> RowsOfFile(const std::string& file) {
-    platform::TBitmap bitmap;
-    bitmap.LoadFromFile(file);
-    std::vector<std::string> rows;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const std::uint8_t* row = std::as_const(bitmap).ScanLine(y);
-        std::string text;
-        for (int x = 0; x < bitmap.Width(); ++x)
-            text += row[3 * x + 2] == 0 ? '#' : row[3 * x + 2] == 255 ? '.' : '?';
-        rows.push_back(text);
-    }
-    return rows;
-}
-
 class CorvanelThin : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // A grey square thick enough to thin; its blue byte decides black.
-        const auto picture = TextPicture::FromRows({".....", ".###.", ".###.", ".###.", "....."});
-        WriteBytes(dir.File("square.bmp"), Bmp24(picture.width, picture.height, picture.Bgr()));
-    }
+    void SetUp() override { WriteThickSquare(dir.File("square.bmp")); }
     TempDir dir;
 };
 
@@ -90,8 +42,7 @@ TEST_F(CorvanelThin, ThinsAPictureIntoTheOutputFile) {
         RunThin(dir, Quote(dir.File("square.bmp")) + " " + Quote(dir.File("out.bmp")));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(RowsOfFile(dir.File("out.bmp")),
-              (std::vector<std::string>{".....", ".....", "..#..", ".....", "....."}));
+    EXPECT_EQ(RowsOfFile(dir.File("out.bmp")), kThinSquare);
 }
 
 TEST_F(CorvanelThin, TimingsNameEachStepAndThePasses) {
@@ -262,6 +213,22 @@ TEST_F(CorvanelThin, UsageErrorsNameTheArgumentAndHelpSucceeds) {
         {"--no-thin a.bmp ''", "argument 3 is empty"},
         {"-- a.bmp ''", "argument 3 is empty"},
         {"-- --no-thin", "OUTPUT is missing after '--no-thin'"},
+        {"--threshold 256 a.bmp b.bmp", "--threshold '256' is not a level from 0 to 255"},
+        {"--threshold=-1 a.bmp b.bmp", "--threshold '-1' is not a level"},
+        {"--threshold Otsu a.bmp b.bmp", "--threshold 'Otsu' is not a level"},
+        {"a.bmp b.bmp --threshold", "'--threshold' needs a value"},
+        {"--no-thin --threshold 100 a.bmp b.bmp", "--threshold has no effect with --no-thin"},
+        {"--no-thin=yes a.bmp b.bmp", "'--no-thin' takes no value"},
+        {"--format gif a.bmp b.bmp", "--format 'gif' is not bmp, png, pbm or tiff"},
+        {"--format= a.bmp b.bmp", "--format '' is not"},
+        {"--jobs 0 a.bmp --output-dir d", "--jobs '0' is not a number of files from 1 to 1024"},
+        {"--jobs 2x a.bmp --output-dir d", "--jobs '2x' is not a number"},
+        {"--max-memory 4Q a.bmp b.bmp", "--max-memory '4Q' is not a size such as 4G"},
+        {"--max-memory 0 a.bmp b.bmp", "--max-memory '0' is not a size"},
+        {"--output-dir '' a.bmp", "--output-dir '' names no folder"},
+        {"--output-dir d", "INPUT is missing before --output-dir"},
+        {"a.bmp - --output-dir d", "standard input ('-') cannot be part of a batch"},
+        {"--bogus=1 a.bmp b.bmp", "unknown option '--bogus=1'"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = RunThin(dir, c.arguments);
@@ -326,8 +293,7 @@ TEST_F(CorvanelThin, InputsThatAreNotRegularFiles) {
                           " & " + Quote(CORVANEL_THIN) + " " + Quote(dir.File("fifo.bmp")) + " " +
                           Quote(dir.File("out.bmp")) + "; s=$?; wait; exit $s");
     EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
-    EXPECT_EQ(RowsOfFile(dir.File("out.bmp")),
-              (std::vector<std::string>{".....", ".....", "..#..", ".....", "....."}));
+    EXPECT_EQ(RowsOfFile(dir.File("out.bmp")), kThinSquare);
 
     std::filesystem::create_symlink("/dev/zero", dir.Path() / "zero.jpg");
     const Outcome zero =

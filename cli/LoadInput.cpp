@@ -1,0 +1,64 @@
+#include "cli/LoadInput.h"
+
+#include "cli/SpooledInput.h"
+#include "cli/StandardStream.h"
+#include "image/Cimg.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/Error.h"
+
+namespace {
+
+constexpr char kStandardInputName[] = "standard input";
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The readers' own texts start with the file's name, and the open error
+// holds it; the others get it in front.
+bool NamesTheFile(const std::string& message, const std::string& name) {
+    return message.rfind(name + ":", 0) == 0 ||
+           message.find("ファイル " + name + " ") != std::string::npos;
+}
+
+// The reader's error told in the user's terms: the name they gave, and the
+// limit a picture too large passed.
+platform::Error Explained(const platform::Error& e, const std::string& readName,
+                          const std::string& shownName) {
+    std::string message = e.what();
+    if (readName != shownName) ReplaceAll(message, readName, shownName);
+    if (!NamesTheFile(message, shownName)) message = "cannot load " + shownName + ": " + message;
+    if (e.reason() == platform::Reason::TooLarge) message += " (" + PastTheLimit() + ")";
+    return platform::Error(message, e.reason(), e.systemError());
+}
+
+}  // namespace
+
+std::string PastTheLimit() {
+    return "larger than the limit of " + std::to_string(platform::MaxPixelBytes() >> 20) +
+           " MiB for a picture; --max-memory sets it";
+}
+
+std::string InputName(const std::string& input) {
+    return input == kStandardStream ? kStandardInputName : input;
+}
+
+platform::PictureFormat LoadInput(const std::string& input, Cimg& store) {
+    const std::string shownName = InputName(input);
+    std::string readName = input;
+    try {
+        const SpooledInput spool(input, shownName);
+        readName = spool.FileName();
+        platform::TBitmap picture;
+        const platform::PictureFormat format = platform::LoadPictureByContent(readName, picture);
+        if (picture.Empty())
+            throw platform::Error(readName + ": the file holds no picture",
+                                  platform::Reason::BadSize);
+        store.Assign(picture);
+        return format;
+    } catch (const platform::Error& e) {
+        throw Explained(e, readName, shownName);
+    }
+}

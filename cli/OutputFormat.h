@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The formats corvanel-thin writes.
+enum class OutputFormat { Bmp, Png, Pbm, Tiff };
+
+// The format a --format value names ("bmp", "png", "pbm", "tiff"); nothing
+// for any other text.
+std::optional<OutputFormat> OutputFormatNamed(const std::string& name);
+
+// The format an output file's extension asks for, in either case: .png,
+// .pbm, .tif or .tiff; BMP for .bmp and for any other name.
+OutputFormat OutputFormatOfFile(const std::string& fileName);
+
+// The extension, dot included, of the files written in a format
+// (".tif" for TIFF).
+const char* OutputExtension(OutputFormat format);

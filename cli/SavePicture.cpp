@@ -1,0 +1,64 @@
+#include "cli/SavePicture.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/Png.h"
+#include "platform/raster/Pnm.h"
+#include "platform/raster/SafeSave.h"
+#include "platform/raster/Tiff.h"
+
+namespace {
+
+// The whole file of a format other than BMP, which is written row by row.
+std::vector<std::uint8_t> Encoded(const platform::TBitmap& picture, OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Png:
+            return platform::EncodePng(picture);
+        case OutputFormat::Pbm:
+            return platform::EncodePbm(picture);
+        case OutputFormat::Tiff:
+            return platform::EncodeTiff(picture);
+        case OutputFormat::Bmp:
+            break;
+    }
+    return {};
+}
+
+void SaveToStandardOutput(const std::vector<std::uint8_t>& bytes) {
+    platform::SafeSave file(STDOUT_FILENO, OutputName(kStandardStream), bytes.size());
+    file.Write(bytes);
+    file.Commit();
+}
+
+}  // namespace
+
+std::string OutputName(const std::string& output) {
+    return output == kStandardStream ? "standard output" : output;
+}
+
+void SavePicture(const platform::TBitmap& picture, OutputFormat format, const std::string& output) {
+    const bool standardOutput = output == kStandardStream;
+    if (format == OutputFormat::Bmp) {
+        if (standardOutput)
+            picture.SaveToDescriptor(STDOUT_FILENO, OutputName(output));
+        else
+            picture.SaveToFile(output);
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = Encoded(picture, format);
+    } catch (const std::bad_alloc&) {
+        platform::RaiseCannotCreate(OutputName(output), ENOMEM);
+    }
+    if (standardOutput)
+        SaveToStandardOutput(bytes);
+    else
+        platform::SaveFile(output, bytes);
+}

@@ -1,0 +1,112 @@
+#include "cli/SpooledInput.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cli/StandardStream.h"
+#include "platform/raster/Error.h"
+#include "platform/raster/InputFile.h"
+#include "platform/raster/Messages.h"
+#include "platform/raster/PictureFormat.h"
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// Enough bytes to tell every format by its signature.
+constexpr std::size_t kSignatureBytes = 16;
+
+[[noreturn]] void CannotRead(const std::string& shownName) {
+    const int error = errno;
+    throw platform::Error(
+        platform::messages::CannotOpenFile(shownName) + ": " + std::strerror(error),
+        platform::Reason::CannotOpen, error);
+}
+
+bool IsRegularFile(const std::string& fileName) {
+    struct stat info {};
+    return ::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsRegularFileAtItsStart(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
+}
+
+std::string NameOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Reads `want` bytes into out, fewer only at the end of the source.
+std::size_t ReadSome(int fd, std::uint8_t* out, std::size_t want, const std::string& shownName) {
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, out + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) CannotRead(shownName);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+void WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, const std::string& shownName) {
+    while (count > 0) {
+        const ssize_t done = ::write(fd, bytes, count);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) CannotRead(shownName);  // no memory for the copy
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+    }
+}
+
+// Copies the source into a new memory file, refusing content of no known
+// format after its first bytes and any past the cap.
+platform::FileDescriptor Copied(int source, const std::string& shownName) {
+    std::vector<std::uint8_t> block(kBlockBytes);
+    std::size_t got = ReadSome(source, block.data(), kSignatureBytes, shownName);
+    if (platform::SniffPictureFormat(block.data(), got) == platform::PictureFormat::Unknown)
+        throw platform::Error(platform::messages::UnknownFormat(shownName),
+                              platform::Reason::UnknownFormat);
+    platform::FileDescriptor copy(::memfd_create("corvanel-input", MFD_CLOEXEC));
+    if (!copy.Valid()) CannotRead(shownName);
+    const std::size_t cap = platform::InputByteCap();
+    for (std::size_t total = got; got > 0; total += got) {
+        if (total > cap)
+            throw platform::Error(shownName +
+                                      ": longer than the largest picture file the "
+                                      "memory limit allows",
+                                  platform::Reason::TooLarge);
+        WriteAll(copy.Get(), block.data(), got, shownName);
+        got = ReadSome(source, block.data(), block.size(), shownName);
+    }
+    return copy;
+}
+
+}  // namespace
+
+SpooledInput::SpooledInput(const std::string& input, const std::string& shownName) {
+    const bool standardInput = input == kStandardStream;
+    if (!standardInput && IsRegularFile(input)) {
+        fileName_ = input;
+        return;
+    }
+    int fd = STDIN_FILENO;
+    if (!standardInput) {
+        source_ = platform::FileDescriptor(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!source_.Valid()) CannotRead(shownName);
+        fd = source_.Get();
+    } else if (IsRegularFileAtItsStart(fd)) {
+        fileName_ = NameOf(fd);
+        return;
+    }
+    copy_ = Copied(fd, shownName);
+    source_ = platform::FileDescriptor();
+    fileName_ = NameOf(copy_.Get());
+}

@@ -1,0 +1,121 @@
+#include "cli/ThinFile.h"
+
+#include <exception>
+#include <new>
+#include <optional>
+#include <system_error>
+
+#include "app/Binarize.h"
+#include "app/Texts.h"
+#include "app/Thinning.h"
+#include "app/Threshold.h"
+#include "cli/LoadInput.h"
+#include "cli/SavePicture.h"
+#include "cli/StandardStream.h"
+#include "cli/StepClock.h"
+#include "cli/ThinningWatch.h"
+#include "image/Cimg.h"
+#include "platform/raster/Error.h"
+#include "platform/raster/PictureFormat.h"
+#include "platform/raster/SafeSave.h"
+
+namespace {
+
+// Notes that do not stop the work. The window's note on pictures that are
+// not 24-bit is for the formats the window reads; a PNG, TIFF or PBM scan
+// is rarely 24-bit and nothing is amiss with it.
+void WarnAboutTheInput(const Cimg& store, platform::PictureFormat format, const std::string& input,
+                       Console& console) {
+    const bool windowFormat =
+        format == platform::PictureFormat::Bmp || format == platform::PictureFormat::Jpeg;
+    if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + texts::kNot24Bit);
+    const int missing = store.Bitmap()->MissingRows();
+    if (missing > 0)
+        console.Say("warning: " + input + " is cut short: " + std::to_string(missing) +
+                    (missing == 1 ? " row" : " rows") + " missing, filled with zeros");
+}
+
+int ThresholdFor(Cimg& store, const Options& options) {
+    const Threshold threshold = options.threshold.value_or(Threshold{});
+    return threshold.otsu ? OtsuThreshold(store) : threshold.level;
+}
+
+// Binarises and thins; false when memory ran out (for a bigger raster, or
+// for a thread's stack), which is said plainly.
+bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock& clock,
+             Console& console) {
+    try {
+        const int threshold = ThresholdFor(store, options);
+        Binarize(store, threshold);
+        clock.Done("binarise", " (threshold " + std::to_string(threshold) + ")");
+        const int width = store.Bitmap()->Width(), height = store.Bitmap()->Height();
+        const int threads = job.oneThread ? 1 : ThinningThreads(width, height);
+        std::optional<ThinningWatch> watch;
+        if (!job.inBatch) watch.emplace(console, InputName(job.input));
+        const int passes = Thin(store, width, height, threads, watch ? watch->Progress() : nullptr);
+        watch.reset();
+        clock.Done("thinning", " (" + std::to_string(passes) + " passes)");
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::resource_unavailable_try_again) throw;
+    } catch (const platform::Error& e) {
+        if (e.reason() != platform::Reason::TooLarge) throw;
+        // A picture read in fewer bits that the 24-bit raster makes pass the limit.
+        console.Say("not enough memory to thin " + InputName(job.input) + ": " + PastTheLimit());
+        return false;
+    }
+    console.Say("not enough memory to thin " + InputName(job.input));
+    return false;
+}
+
+// The writer's refusal of the picture itself (a PBM of colours) names the
+// file and the format; the save's own errors name the file already.
+std::string SaveFailure(const platform::Error& e, const FileJob& job) {
+    if (e.reason() != platform::Reason::NotBlackAndWhite) return e.what();
+    return "cannot write " + OutputName(job.output) + " as PBM: " + e.what();
+}
+
+ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& console) {
+    StepClock clock(options.timings, console, job.inBatch ? job.input + ": " : "");
+    // A missing folder fails now, not after the thinning.
+    try {
+        if (job.output != kStandardStream) platform::CheckSaveFolder(job.output);
+    } catch (const platform::Error& e) {
+        console.Say(e.what());
+        return kCannotSave;
+    }
+    Cimg store;
+    platform::PictureFormat format;
+    try {
+        format = LoadInput(job.input, store);
+    } catch (const platform::Error& e) {
+        console.Say(e.what());
+        return kCannotLoad;
+    }
+    clock.Done("load");
+    WarnAboutTheInput(store, format, InputName(job.input), console);
+    if (options.thin && !Thinned(store, job, options, clock, console)) return kCannotLoad;
+    try {
+        SavePicture(*store.Bitmap(), job.format, job.output);
+    } catch (const platform::Error& e) {
+        console.Say(SaveFailure(e, job));
+        return kCannotSave;
+    }
+    clock.Done("save");
+    return kSuccess;
+}
+
+}  // namespace
+
+ExitStatus ThinFile(const FileJob& job, const Options& options, Console& console) {
+    try {
+        return LoadThinAndSave(job, options, console);
+    } catch (const std::bad_alloc&) {
+        console.Say("not enough memory to load " + InputName(job.input));
+    } catch (const std::exception& e) {
+        // Nothing the steps foresee; the input is named so a batch can tell.
+        console.Say(InputName(job.input) + ": " + e.what());
+    }
+    return kCannotLoad;
+}
