@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/Binarize.h"
+#include "app/SharedTexts.h"
 #include "app/Texts.h"
 #include "app/Thinning.h"
 #include "platform/raster/Error.h"

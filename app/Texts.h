@@ -7,10 +7,6 @@ namespace texts {
 // Both file dialogs: one entry, description and pattern.
 inline constexpr char kBitmapFilter[] = "ビットマップ|*.bmp";
 
-// Open, when the picture is not a 24-bit raster.
-inline constexpr char kNot24Bit[] =
-    "画像が24ビットマップ形式ではありません．正常に処理できない可能性があります．";
-
 // Save, when there is no picture to write.
 inline constexpr char kNothingToSave[] = "保存する画像がありません";
 

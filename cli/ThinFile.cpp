@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "app/Binarize.h"
-#include "app/Texts.h"
+#include "app/SharedTexts.h"
 #include "app/Thinning.h"
 #include "app/Threshold.h"
 #include "cli/LoadInput.h"

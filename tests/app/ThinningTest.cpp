@@ -378,8 +378,9 @@ TEST(ThinningAgainstLiteral, RandomPicturesOfManyShapes) {
     for (int round = 0; round < 60; ++round) {
         for (const double density : {0.1, 0.45, 0.8}) {
             for (const bool blobs : {false, true}) {
+                // The first rounds are narrow pictures, the rest up to 40 wide.
                 const int w = 1 + static_cast<int>(sizes() % (round < 10 ? 4 : 40));
-                const int h = 1 + static_cast<int>(sizes() % (round < 10 ? 40 : 40));
+                const int h = 1 + static_cast<int>(sizes() % 40);
                 ExpectFastMatchesLiteral({w, h, density, blobs, round % 3 == 0}, seed++);
             }
         }
