@@ -65,7 +65,9 @@ public:
     // may have just been marked, and a wider load over a fresh one-byte
     // store waits for the store to reach the cache.
     static unsigned CodeAt(const Cell* p, std::size_t stride) {
-        const unsigned above = ThreeStates(p - stride - 1);
+        const unsigned above = (static_cast<unsigned>(p[-stride - 1]) & 3) |
+                               (static_cast<unsigned>(p[-stride]) & 3) << 2 |
+                               (static_cast<unsigned>(p[-stride + 1]) & 3) << 4;
         const unsigned sides =
             (static_cast<unsigned>(p[-1]) & 3) | (static_cast<unsigned>(p[1]) & 3) << 2;
         const unsigned below = ThreeStates(p + stride - 1);
@@ -102,6 +104,34 @@ public:
 #else
         std::uint64_t bits = 0;
         for (int k = 0; k < 8; ++k) bits |= GatherLowBits(Blacks(Load8(p + 8 * k))) << (8 * k);
+        return bits;
+#endif
+    }
+
+    // Bit i set where cell i of the 16 from p is black and has a white edge
+    // neighbour (whitened or not): the pixels that may be border pixels.
+    static std::uint64_t BlackBorder16(const Cell* p, std::size_t stride) {
+#ifdef __SSE2__
+        const __m128i states = _mm_set1_epi8(3);
+        const __m128i zero = _mm_setzero_si128();
+        const auto load = [](const Cell* q) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        };
+        const auto white = [&](const Cell* q) {
+            return _mm_cmpeq_epi8(_mm_and_si128(load(q), states), zero);
+        };
+        const __m128i black = _mm_cmpeq_epi8(load(p), _mm_set1_epi8(static_cast<char>(Cell::Black)));
+        const __m128i edge = _mm_or_si128(_mm_or_si128(white(p - stride), white(p + stride)),
+                                          _mm_or_si128(white(p - 1), white(p + 1)));
+        return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_and_si128(black, edge)));
+#else
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 2; ++k) {
+            const Cell* q = p + 8 * k;
+            const std::uint64_t edge = Whites(Load8(q - stride)) | Whites(Load8(q + stride)) |
+                                       Whites(Load8(q - 1)) | Whites(Load8(q + 1));
+            bits |= GatherLowBits(Blacks(Load8(q)) & edge) << (8 * k);
+        }
         return bits;
 #endif
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/LightPasses.h"
 #include "app/MarkQueue.h"
 #include "app/PassChain.h"
 #include "app/StatePlane.h"
@@ -61,6 +62,7 @@ constexpr std::uint64_t kMarksToWhiten = 32;
 // rows of marks if more, lets the next pass catch up: this bounds the memory
 // the marks take beside the plane.
 constexpr std::size_t kUnreadMarks = 1 << 15;
+constexpr std::size_t kSparse = 256;
 
 class Thinner final : public PassWork {
 public:
@@ -78,7 +80,7 @@ public:
     }
 
     int Run(int threads) {
-        PassChain chain(Rows(), *this, progress_);
+        PassChain chain(Rows(), *this, progress_, MarksToFollow());
         chain_ = &chain;
         const bool sideBySide = threads > 1 && SideBySideFits();
         if (sideBySide)
@@ -87,6 +89,11 @@ public:
             chain.Run(-1);
         // Until the write-back the store's pixels are untouched.
         if (chain.StopAsked()) return 0;
+        int last = chain.LastPass();
+        if (last == 0) {
+            last = InTurn(chain.HandedOver());
+            if (last == 0) return 0;
+        }
         if (sideBySide) {
             const std::size_t middle = Rows() / 2;
             RunSideBySide(chain, [&](int thread) {
@@ -98,7 +105,7 @@ public:
         } else {
             WriteBackRows(1, Rows());
         }
-        return chain.LastPass();
+        return last;
     }
 
     void Begin(int pass, std::size_t slot) override {
@@ -174,11 +181,11 @@ private:
     // ---- Pass 1: every black pixel with a white edge neighbour
 
     Advanced FirstPass(MarkQueue& out, std::size_t done, std::size_t limit) {
-        bool marked = false;
+        std::uint64_t marked = 0;
         const std::size_t s = plane_.Stride();
         const std::size_t last = std::min(limit, done + rowsPerTurn_);
         while (done < last && !chain_->StopAsked()) {
-            marked |= MarkFirstPassRow(++done, out);
+            marked += MarkFirstPassRow(++done, out);
             // Row done - 1 is read no more.
             WhitenOwnMarks(out, out.Append(0), done == Rows() ? ~MarkQueue::Position{0} : done * s);
         }
@@ -197,7 +204,7 @@ private:
     // Decides the black pixels of the row that have a white edge neighbour,
     // in order, eight at a time; marks already in the picture go into the
     // queue with the pass's own, to be whitened with them.
-    bool MarkFirstPassRow(std::size_t r, MarkQueue& out) {
+    std::uint64_t MarkFirstPassRow(std::size_t r, MarkQueue& out) {
         std::uint64_t marked = 0;
         const std::size_t s = plane_.Stride();
         Cell* const row = plane_.Row(r);
@@ -219,11 +226,11 @@ private:
                 const bool given = row[x] == Cell::Marked;
                 const std::uint64_t goes = given ? 0 : Decide(removable_, row + x, s);
                 appender.Put(rowStart + x, given | goes);
-                marked |= goes;
+                marked += goes;
             }
             out.Commit(appender);
         }
-        return marked != 0;
+        return marked;
     }
 
     // 1 if the black cell goes, and then marks it; else 0.
@@ -306,7 +313,7 @@ private:
                     base - 1 + static_cast<unsigned>(std::countr_zero(due));
                 const std::uint64_t goes = Decide(removable, plane + x, s);
                 appender.Put(x, goes);
-                marked |= goes;
+                marked += goes;
             }
             carried = end < base + 63 ? around >> (end - base) : 0;
             from = end;
@@ -319,7 +326,34 @@ private:
         at.from = from;
         in.ReaderCursors() = at;
         in.Release(at.above);
-        return {done, marked != 0};
+        return {done, marked};
+    }
+
+    // ---- Light passes, one after another
+
+    std::uint64_t MarksToFollow() const { return plane_.Stride() * (Rows() + 2) / kSparse; }
+
+    // Runs the passes after `handed` one after another; returns the last, or
+    // 0 if stopped.
+    int InTurn(int handed) {
+        LightPasses passes(plane_, removable_);
+        {
+            MarkQueue& queue = queues_[PassChain::SlotOf(handed)];
+            const std::uint64_t count = queue.Counted();
+            const MarkQueue::View view = queue.Read();
+            LightPasses::Marks& marks = passes.Before();
+            marks.Reserve(count);
+            for (std::uint64_t k = 0; k < count; ++k) marks.Append(view.At(k));
+        }
+        queues_.reset();
+        static const std::atomic<bool> kNeverStops{false};
+        const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
+        for (int pass = handed + 1;; ++pass) {
+            if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
+            std::size_t marked = 0;
+            if (!passes.Next(stop, marked)) return 0;
+            if (marked == 0) return pass;
+        }
     }
 
     // The marks before this position are read by no decision from `next` on:

@@ -46,7 +46,7 @@ public:
         const unsigned turn = ++turns_;
         if (!(followed && turn % 3 == 0)) {
             advanced.done = std::min(limit, done + 1 + (turn * 2654435761u >> 16) % 9);
-            advanced.marked = pass < lastMarking_;
+            advanced.marks = pass < lastMarking_ ? 1 : 0;
         }
         done_[pass].store(advanced.done);
         if (pass == stopAt_) progress_->stop = true;
@@ -129,7 +129,7 @@ TEST(PassChain, AbortEndsTheRunOnBothThreads) {
         Advanced Continue(int pass, std::size_t, std::size_t done, std::size_t limit,
                           bool) override {
             if (pass == 20) chain_->Abort();
-            return {std::min(limit, done + 3), true};
+            return {std::min(limit, done + 3), 1};
         }
 
     private:
