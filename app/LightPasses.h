@@ -61,7 +61,10 @@ public:
     };
 
     LightPasses(StatePlane& plane, const RemovalTable& removable)
-        : plane_(plane), removable_(removable) {}
+        : plane_(plane),
+          removable_(removable),
+          windows_(new Window[kWindows]),
+          batch_(new Position[64 * kWindows]) {}
 
     // The marks of the pass before the next, whitened; the caller fills it
     // before the first pass.
@@ -72,8 +75,18 @@ public:
     bool Next(const std::atomic<bool>& stop, std::size_t& marked);
 
 private:
+    // Windows are taken and their positions found a few at a time before
+    // they are decided.
+    static constexpr std::size_t kWindows = 64;
+    struct Window {
+        Position base;
+        std::uint64_t due;
+    };
+
     StatePlane& plane_;
     const RemovalTable& removable_;
+    std::unique_ptr<Window[]> windows_;
+    std::unique_ptr<Position[]> batch_;
     Marks before_;
     Marks made_;
 };

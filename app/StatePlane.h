@@ -47,8 +47,9 @@ public:
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
-          // Spare cells at the end: cells are read up to 64 at a time.
-          cells_(stride_ * (static_cast<std::size_t>(height) + 2) + 64) {
+          // Spare cells at the end: cells are read up to 64 at a time, and
+          // the frame row below is read with its row below as a cell is.
+          cells_(stride_ * (static_cast<std::size_t>(height) + 3) + 64) {
         // The frame rows above and below; each row made sets its own ends.
         std::fill_n(Row(0), stride_, Cell::Neither);
         std::fill_n(Row(static_cast<std::size_t>(height) + 1), stride_, Cell::Neither);
@@ -91,6 +92,13 @@ public:
     static std::uint64_t Whites(std::uint64_t cells) { return ~(cells | cells >> 1) & kLowBits; }
     static std::uint64_t Blacks(std::uint64_t cells) { return cells & ~(cells >> 1) & kLowBits; }
     static std::uint64_t Marked(std::uint64_t cells) { return cells >> 1 & ~cells & kLowBits; }
+    static std::uint64_t Whitened(std::uint64_t cells) { return cells >> 2 & kLowBits; }  // bit 2
+
+    // Bit 0 of each of the eight bytes, as eight bits: the multiplication
+    // adds byte k's bit into bit 56 + k, and no two of its terms meet there.
+    static std::uint64_t GatherLowBits(std::uint64_t lowBits) {
+        return (lowBits * 0x0102040810204080ull) >> 56;
+    }
 
     // Bit i set where cell i of the 64 from p is black.
     static std::uint64_t BlackBits(const Cell* p) {
@@ -137,12 +145,6 @@ public:
     }
 
 private:
-    // Bit 0 of each of the eight bytes, as eight bits: the multiplication
-    // adds byte k's bit into bit 56 + k, and no two of its terms meet there.
-    static std::uint64_t GatherLowBits(std::uint64_t lowBits) {
-        return (lowBits * 0x0102040810204080ull) >> 56;
-    }
-
     // Three states from three cells, two bits each: the multiplication
     // moves bytes 0, 1 and 2 side by side at bits 12 to 17.
     static unsigned ThreeStates(const Cell* p) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -175,6 +176,7 @@ private:
         Cell* cells = plane_.Row(r);
         const std::size_t width = Width();
         cells[0] = cells[width + 1] = Cell::Neither;
+#pragma GCC unroll 8
         for (std::size_t x = 0; x < width; ++x) cells[x + 1] = cellOf[red[3 * x]];
     }
 
@@ -366,24 +368,43 @@ private:
 
     // ---- The write-back
 
-    // Whitens in the picture what was whitened in the plane.
+    // Whitens in the picture what was whitened in the plane, eight pixels
+    // at a time where the row has eight more.
     void WriteBackRows(std::size_t first, std::size_t last) {
         const std::size_t width = Width();
         for (std::size_t r = first; r <= last; ++r) {
             const Cell* cells = plane_.Row(r) + 1;
             std::uint8_t* pixels = nullptr;
-            for (std::size_t x = 0; x < width; x += 8) {
-                const std::uint64_t eight = StatePlane::Load8(cells + x);
-                std::uint64_t gone = eight >> 2 & StatePlane::kLowBits;  // bit 2: whitened
-                if (width - x < 8) gone &= (1ull << (8 * (width - x))) - 1;
+            std::size_t x = 0;
+            for (; x + 8 <= width; x += 8) {
+                const std::uint64_t gone = StatePlane::Whitened(StatePlane::Load8(cells + x));
                 if (gone == 0) continue;
                 if (!pixels) pixels = store_.Row(static_cast<int>(r) - 1);
-                for (; gone != 0; gone &= gone - 1) {
-                    std::uint8_t* pixel =
-                        pixels + 3 * (x + static_cast<std::size_t>(std::countr_zero(gone)) / 8);
-                    pixel[0] = pixel[1] = pixel[2] = kWhite;
-                }
+                WhitenEight(pixels + 3 * x, StatePlane::GatherLowBits(gone));
             }
+            for (; x < width; ++x) {
+                if (cells[x] != Cell::Whitened) continue;
+                if (!pixels) pixels = store_.Row(static_cast<int>(r) - 1);
+                pixels[3 * x] = pixels[3 * x + 1] = pixels[3 * x + 2] = kWhite;
+            }
+        }
+    }
+
+    // Sets to white the pixels of the eight from p whose bits are set.
+    static void WhitenEight(std::uint8_t* p, unsigned eight) {
+        // The 24 bytes of eight pixels, white where a bit is set.
+        static constexpr auto kWhiteBytes = [] {
+            std::array<std::array<std::uint64_t, 3>, 256> table{};
+            for (unsigned bits = 0; bits < 256; ++bits)
+                for (unsigned byte = 0; byte < 24; ++byte)
+                    if (bits >> (byte / 3) & 1) table[bits][byte / 8] |= 0xFFull << (8 * (byte % 8));
+            return table;
+        }();
+        for (int k = 0; k < 3; ++k) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p + 8 * k, sizeof bytes);
+            bytes |= kWhiteBytes[eight][k];
+            std::memcpy(p + 8 * k, &bytes, sizeof bytes);
         }
     }
 
