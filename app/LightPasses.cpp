@@ -26,7 +26,8 @@ bool LightPasses::Next(const std::atomic<bool>& stop, std::size_t& marked) {
     Cell* const plane = plane_.Row(0);
     before_.Reserve(0);
     before_.data_[before_.count_] = kEnd;
-    // A pass marks only neighbours of the marks before it.
+    // A pass marks only neighbours of the marks before it, eight at most
+    // around each.
     made_.Clear();
     made_.Reserve(8 * before_.count_ + 64);
     Position* const made = made_.data_.get();
@@ -42,20 +43,19 @@ bool LightPasses::Next(const std::atomic<bool>& stop, std::size_t& marked) {
     const Position end = (static_cast<Position>(plane_.Height()) + 1) * s;
     Position first = std::min({u, l, d});  // the first centre not yet taken
     std::uint64_t carried = 0;
-    Window* const windows = windows_.get();
     Position* const batch = batch_.get();
     while (first < end) {
         if (stop.load(std::memory_order_relaxed)) return false;
-        // A few windows: the positions next to a mark in each.
-        std::size_t taken = 0;
-        do {
+        // A few windows: the positions next to a mark in each that may be
+        // border pixels. Marks never change whether another cell is black
+        // or has a white edge neighbour, so this is read before any of the
+        // windows' positions is decided.
+        std::size_t found = 0;
+        for (std::size_t taken = 0; taken < kWindows && first < end; ++taken) {
             const Position base = first - 1;
             const Position last = base + 62;  // the last centre taken
             std::uint64_t due = carried;
-            for (; u <= last; u = *++up - s) {
-                due |= 7ull << (u - first);
-                __builtin_prefetch(plane + up[8] - 2 * s);
-            }
+            for (; u <= last; u = *++up - s) due |= 7ull << (u - first);
             for (; l <= last; l = *++level) due |= 7ull << (l - first);
             for (; d <= last; d = *++down + s) due |= 7ull << (d - first);
             first = std::min({u, l, d});
@@ -66,15 +66,6 @@ bool LightPasses::Next(const std::atomic<bool>& stop, std::size_t& marked) {
                 carried = due >> complete;
                 due &= (1ull << complete) - 1;
             }
-            windows[taken] = {base, due};
-            ++taken;
-        } while (taken < kWindows && first < end);
-        // Of those, the black cells with a white edge neighbour: marks never
-        // change that for another cell, so it is read before any is decided.
-        std::size_t found = 0;
-        for (std::size_t w = 0; w < taken; ++w) {
-            const Position base = windows[w].base;
-            std::uint64_t due = windows[w].due;
             std::uint64_t border = StatePlane::BlackBorder16(plane + base, s);
             if (due >> 16 != 0)
                 border |= StatePlane::BlackBorder16(plane + base + 16, s) << 16 |

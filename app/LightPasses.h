@@ -30,8 +30,9 @@
 // which starts exactly there.
 //
 // A position decided must be black and have a white edge neighbour (else it
-// is no border pixel and stays); both are read for sixteen cells at once
-// before the window's decisions, which change black cells only to marked.
+// is no border pixel and stays); both are read sixteen cells at a time for a
+// batch of windows before any of its positions is decided: decisions change
+// only the decided cell, and only from black to marked.
 class LightPasses {
 public:
     using Position = std::uint64_t;
@@ -61,10 +62,7 @@ public:
     };
 
     LightPasses(StatePlane& plane, const RemovalTable& removable)
-        : plane_(plane),
-          removable_(removable),
-          windows_(new Window[kWindows]),
-          batch_(new Position[64 * kWindows]) {}
+        : plane_(plane), removable_(removable), batch_(new Position[64 * kWindows]) {}
 
     // The marks of the pass before the next, whitened; the caller fills it
     // before the first pass.
@@ -78,14 +76,9 @@ private:
     // Windows are taken and their positions found a few at a time before
     // they are decided.
     static constexpr std::size_t kWindows = 64;
-    struct Window {
-        Position base;
-        std::uint64_t due;
-    };
 
     StatePlane& plane_;
     const RemovalTable& removable_;
-    std::unique_ptr<Window[]> windows_;
     std::unique_ptr<Position[]> batch_;
     Marks before_;
     Marks made_;

@@ -33,8 +33,10 @@ protected:
 // Passes in a chain, run down the picture together a few rows apart so that
 // all of them work while the rows are in the cache. Pass 0 makes the rows,
 // pass p >= 1 is the thinning's pass p. Pass p + 1 starts once pass p has
-// marked something (pass 0 counts as marking); the first pass to mark
-// nothing is the last.
+// made marksToFollow marks (pass 0 counts as making enough); the first pass
+// to mark nothing is the last, and the chain ends too after a pass that
+// marked something but fewer: it is handed over, and the engine runs the
+// passes after it another way (HandedOver).
 //
 // Invariants:
 // - Pass p does step q only once pass p - 1 has done step q + kLag (or is

@@ -46,6 +46,10 @@
 // pass wrote reach the next pass, on either thread, with the steps it
 // publishes (PassChain).
 //
+// Once a pass makes fewer marks than a 256th of the plane, the chain hands
+// it over and the passes after it run one after another on this thread
+// (LightPasses), deciding the same pixels with less bookkeeping.
+//
 // The picture is left alone until the chain ends: the plane remembers which
 // pixels were whitened, and one sweep writes them back in raster order.
 
@@ -63,6 +67,8 @@ constexpr std::uint64_t kMarksToWhiten = 32;
 // rows of marks if more, lets the next pass catch up: this bounds the memory
 // the marks take beside the plane.
 constexpr std::size_t kUnreadMarks = 1 << 15;
+// The chain follows a pass with another while it makes at least a
+// kSparse-th of the plane's cells in marks; the rest run in turn.
 constexpr std::size_t kSparse = 256;
 
 class Thinner final : public PassWork {
@@ -333,7 +339,9 @@ private:
 
     // ---- Light passes, one after another
 
-    std::uint64_t MarksToFollow() const { return plane_.Stride() * (Rows() + 2) / kSparse; }
+    std::uint64_t MarksToFollow() const {
+        return plane_.Stride() * (Rows() + 2) / kSparse;
+    }
 
     // Runs the passes after `handed` one after another; returns the last, or
     // 0 if stopped.
@@ -397,7 +405,8 @@ private:
             std::array<std::array<std::uint64_t, 3>, 256> table{};
             for (unsigned bits = 0; bits < 256; ++bits)
                 for (unsigned byte = 0; byte < 24; ++byte)
-                    if (bits >> (byte / 3) & 1) table[bits][byte / 8] |= 0xFFull << (8 * (byte % 8));
+                    if (bits >> (byte / 3) & 1)
+                        table[bits][byte / 8] |= 0xFFull << (8 * (byte % 8));
             return table;
         }();
         for (int k = 0; k < 3; ++k) {
