@@ -62,13 +62,14 @@ public:
     const Cell* Row(std::size_t r) const { return &cells_[r * stride_]; }
 
     // The row-ordered code of the neighbours of cell p (see RemovalTable).
-    // The left and right neighbours are read a cell at a time: the left one
-    // may have just been marked, and a wider load over a fresh one-byte
-    // store waits for the store to reach the cache.
+    // The row above and the left and right neighbours are read a cell at a
+    // time: they may have just been marked, and a wider load over a fresh
+    // one-byte store waits for the store to reach the cache.
     static unsigned CodeAt(const Cell* p, std::size_t stride) {
-        const unsigned above = (static_cast<unsigned>(p[-stride - 1]) & 3) |
-                               (static_cast<unsigned>(p[-stride]) & 3) << 2 |
-                               (static_cast<unsigned>(p[-stride + 1]) & 3) << 4;
+        const Cell* const up = p - stride;  // p[-stride] would add a wrapped-round size
+        const unsigned above = (static_cast<unsigned>(up[-1]) & 3) |
+                               (static_cast<unsigned>(up[0]) & 3) << 2 |
+                               (static_cast<unsigned>(up[1]) & 3) << 4;
         const unsigned sides =
             (static_cast<unsigned>(p[-1]) & 3) | (static_cast<unsigned>(p[1]) & 3) << 2;
         const unsigned below = ThreeStates(p + stride - 1);
