@@ -400,6 +400,7 @@ private:
 
     // Sets to white the pixels of the eight from p whose bits are set.
     static void WhitenEight(std::uint8_t* p, unsigned eight) {
+        static_assert(kWhite == 0xFF, "white is every bit of a byte set, so OR whitens");
         // The 24 bytes of eight pixels, white where a bit is set.
         static constexpr auto kWhiteBytes = [] {
             std::array<std::array<std::uint64_t, 3>, 256> table{};
