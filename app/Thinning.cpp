@@ -46,7 +46,7 @@
 // pass wrote reach the next pass, on either thread, with the steps it
 // publishes (PassChain).
 //
-// Once a pass makes fewer marks than a 256th of the plane, the chain hands
+// Once a pass makes few marks (kSparse, kMostToFollow), the chain hands
 // it over and the passes after it run one after another on this thread
 // (LightPasses), deciding the same pixels with less bookkeeping.
 //
@@ -67,9 +67,13 @@ constexpr std::uint64_t kMarksToWhiten = 32;
 // rows of marks if more, lets the next pass catch up: this bounds the memory
 // the marks take beside the plane.
 constexpr std::size_t kUnreadMarks = 1 << 15;
-// The chain follows a pass with another while it makes at least a
-// kSparse-th of the plane's cells in marks; the rest run in turn.
+// The chain follows a pass with another once it has made a kSparse-th of
+// the plane's cells in marks, or kMostToFollow; the rest run in turn. Until
+// then the pass runs unfollowed and its queue holds every mark it made, to
+// the end of the chain: hence the cap, without which a picture of tens of
+// passes took more than a byte per pixel in queues.
 constexpr std::size_t kSparse = 256;
+constexpr std::uint64_t kMostToFollow = 4096;
 
 class Thinner final : public PassWork {
 public:
@@ -340,7 +344,7 @@ private:
     // ---- Light passes, one after another
 
     std::uint64_t MarksToFollow() const {
-        return plane_.Stride() * (Rows() + 2) / kSparse;
+        return std::min<std::uint64_t>(plane_.Stride() * (Rows() + 2) / kSparse, kMostToFollow);
     }
 
     // Runs the passes after `handed` one after another; returns the last, or
