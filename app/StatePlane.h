@@ -129,7 +129,8 @@ public:
         const auto white = [&](const Cell* q) {
             return _mm_cmpeq_epi8(_mm_and_si128(load(q), states), zero);
         };
-        const __m128i black = _mm_cmpeq_epi8(load(p), _mm_set1_epi8(static_cast<char>(Cell::Black)));
+        const __m128i black =
+            _mm_cmpeq_epi8(load(p), _mm_set1_epi8(static_cast<char>(Cell::Black)));
         const __m128i edge = _mm_or_si128(_mm_or_si128(white(p - stride), white(p + stride)),
                                           _mm_or_si128(white(p - 1), white(p + 1)));
         return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_and_si128(black, edge)));
