@@ -1,6 +1,8 @@
 #include "app/Neighbourhood.h"
 
+#include <array>
 #include <bit>
+#include <cstdint>
 
 // The conditions read a neighbourhood code as three rings of eight bits, one
 // per state, bit k for N_k. "Neither" (outside the picture, or a value other
@@ -8,35 +10,31 @@
 
 namespace {
 
-struct Rings {
-    unsigned white = 0;
-    unsigned black = 0;
-    unsigned marked = 0;
+// The low and the high bit of each state, one bit per neighbour.
+constexpr unsigned EvenBits(unsigned code) {
+    code &= 0x5555;
+    code = (code | code >> 1) & 0x3333;
+    code = (code | code >> 2) & 0x0F0F;
+    return (code | code >> 4) & 0x00FF;
+}
 
-    explicit Rings(NeighbourhoodCode code) {
-        for (int k = 0; k < 8; ++k) {
-            switch (NeighbourState(code, k)) {
-                case State::White:
-                    white |= 1u << k;
-                    break;
-                case State::Black:
-                    black |= 1u << k;
-                    break;
-                case State::Marked:
-                    marked |= 1u << k;
-                    break;
-                case State::Neither:
-                    break;
-            }
-        }
-    }
+struct Rings {
+    unsigned white;
+    unsigned black;
+    unsigned marked;
+
+    // White is 00, black 01, marked 10, neither 11.
+    explicit Rings(NeighbourhoodCode code)
+        : white(~(EvenBits(code) | EvenBits(code >> 1u)) & 0xFF),
+          black(EvenBits(code) & ~EvenBits(code >> 1u)),
+          marked(EvenBits(code >> 1u) & ~EvenBits(code)) {}
 };
 
 constexpr unsigned kEdgeNeighbours = 0b01010101;  // N_0, N_2, N_4, N_6
 
 // The connectivity number of a ring of white bits: for d = 0, 2, 4, 6 add
 // a - a*b*c, with a, b, c whether N_d, N_d+1 and N_d+2 are white.
-int ConnectivityOfWhite(unsigned white) {
+constexpr int ConnectivityOfRing(unsigned white) {
     int sum = 0;
     for (int d = 0; d < 8; d += 2) {
         const unsigned a = (white >> d) & 1;
@@ -45,6 +43,18 @@ int ConnectivityOfWhite(unsigned white) {
         sum += static_cast<int>(a - a * b * c);
     }
     return sum;
+}
+
+// The same for every ring, worked out once: the table of removable
+// neighbourhoods asks for it about 100 000 times.
+int ConnectivityOfWhite(unsigned white) {
+    static constexpr auto kOfRing = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (unsigned ring = 0; ring < 256; ++ring)
+            table[ring] = static_cast<std::uint8_t>(ConnectivityOfRing(ring));
+        return table;
+    }();
+    return kOfRing[white & 0xFF];
 }
 
 bool IsBorder(const Rings& n) {

@@ -5,12 +5,14 @@
 
 #include "app/Thinning.h"
 
-PassChain::PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress)
+PassChain::PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress,
+                     std::uint64_t marksToFollow)
     : steps_(steps),
       work_(work),
       progress_(progress),
       stop_(progress ? &progress->stop : nullptr),
-      slots_(kSlots) {
+      slots_(kSlots),
+      marksToFollow_(std::max<std::uint64_t>(marksToFollow, 1)) {
     Prepare(0);
 }
 
@@ -18,8 +20,13 @@ int PassChain::LastPass() const {
     return Ended() ? lastPass_.load(std::memory_order_acquire) : 0;
 }
 
+int PassChain::HandedOver() const {
+    return Ended() ? handedOver_.load(std::memory_order_acquire) : 0;
+}
+
 bool PassChain::Ended() const {
-    const int last = lastPass_.load(std::memory_order_acquire);
+    const int last = std::max(lastPass_.load(std::memory_order_acquire),
+                              handedOver_.load(std::memory_order_acquire));
     return last != 0 && Oldest() > last;
 }
 
@@ -91,15 +98,20 @@ bool PassChain::AdvanceHeld(Slot& slot, int pass, std::size_t limit) {
     const bool followed =
         pass < Newest() && SlotFor(pass + 1).pass.load(std::memory_order_acquire) == pass + 1;
     const PassWork::Advanced advanced = work_.Continue(pass, SlotOf(pass), done, limit, followed);
-    if ((advanced.marked || pass == 0) && !slot.marked.load(std::memory_order_relaxed))
-        slot.marked.store(true, std::memory_order_release);
+    const std::uint64_t marks = pass == 0 ? marksToFollow_ : advanced.marks;
+    if (marks != 0)
+        slot.marks.store(slot.marks.load(std::memory_order_relaxed) + marks,
+                         std::memory_order_release);
     if (advanced.done == done) return false;
     slot.done.store(advanced.done, std::memory_order_release);
     if (pass > 0 && (pass == 1 || SlotFor(pass - 1).finished.load(std::memory_order_acquire)))
         Report(pass, advanced.done);
     if (advanced.done == steps_) {
-        if (!slot.marked.load(std::memory_order_relaxed))
+        const std::uint64_t all = slot.marks.load(std::memory_order_relaxed);
+        if (all == 0)
             lastPass_.store(pass, std::memory_order_release);
+        else if (all < marksToFollow_)
+            handedOver_.store(pass, std::memory_order_release);
         slot.finished.store(true, std::memory_order_release);
     }
     return true;
@@ -109,7 +121,7 @@ void PassChain::Prepare(int pass) {
     Slot& slot = SlotFor(pass);
     work_.Begin(pass, SlotOf(pass));
     slot.done.store(0, std::memory_order_relaxed);
-    slot.marked.store(false, std::memory_order_relaxed);
+    slot.marks.store(0, std::memory_order_relaxed);
     slot.finished.store(false, std::memory_order_relaxed);
     slot.pass.store(pass, std::memory_order_release);
 }
@@ -122,7 +134,7 @@ void PassChain::StartNext() {
         return;
     Slot& slot = SlotFor(newest);
     if (slot.pass.load(std::memory_order_acquire) != newest ||
-        !slot.marked.load(std::memory_order_acquire))
+        slot.marks.load(std::memory_order_acquire) < marksToFollow_)
         return;
     if (newest_.compare_exchange_strong(newest, newest + 1)) Prepare(newest + 1);
 }

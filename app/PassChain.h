@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct ThinningProgress;
@@ -11,8 +12,8 @@ struct ThinningProgress;
 class PassWork {
 public:
     struct Advanced {
-        std::size_t done;  // steps done now
-        bool marked;       // whether these steps marked anything
+        std::size_t done;     // steps done now
+        std::uint64_t marks;  // marks these steps made
     };
 
     // The pass starts in this slot of the chain; called once, before any
@@ -32,8 +33,10 @@ protected:
 // Passes in a chain, run down the picture together a few rows apart so that
 // all of them work while the rows are in the cache. Pass 0 makes the rows,
 // pass p >= 1 is the thinning's pass p. Pass p + 1 starts once pass p has
-// marked something (pass 0 counts as marking); the first pass to mark
-// nothing is the last.
+// made marksToFollow marks (pass 0 counts as making enough); the first pass
+// to mark nothing is the last, and the chain ends too after a pass that
+// marked something but fewer: it is handed over, and the engine runs the
+// passes after it another way (HandedOver).
 //
 // Invariants:
 // - Pass p does step q only once pass p - 1 has done step q + kLag (or is
@@ -69,7 +72,8 @@ public:
     static constexpr std::size_t kLag = 2;
     static constexpr int kSharedPasses = 8;
 
-    PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress);
+    PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress,
+              std::uint64_t marksToFollow = 1);
 
     // Advances whatever pass is free and may go on until the chain ends, a
     // stop is asked or Abort is called (thread 1: until the passes it may
@@ -81,6 +85,8 @@ public:
 
     // The number of the last pass once the chain has ended, else 0.
     int LastPass() const;
+    // The pass handed over once the chain has ended with one, else 0.
+    int HandedOver() const;
     // Asked to stop by the progress record's watcher, or aborted.
     bool StopAsked() const {
         return aborted_.load(std::memory_order_relaxed) ||
@@ -93,7 +99,7 @@ private:
         std::atomic<int> pass{-1};         // the pass held, once ready
         std::atomic<bool> busy{false};     // a thread is advancing it
         std::atomic<std::size_t> done{0};  // steps done
-        std::atomic<bool> marked{false};
+        std::atomic<std::uint64_t> marks{0};
         std::atomic<bool> finished{false};
     };
 
@@ -118,6 +124,8 @@ private:
     std::vector<Slot> slots_;
     std::atomic<int> oldest_{0};
     std::atomic<int> newest_{0};
+    std::uint64_t marksToFollow_;
     std::atomic<int> lastPass_{0};
+    std::atomic<int> handedOver_{0};
     std::atomic<bool> aborted_{false};
 };

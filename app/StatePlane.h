@@ -47,8 +47,9 @@ public:
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
-          // Spare cells at the end: cells are read up to 64 at a time.
-          cells_(stride_ * (static_cast<std::size_t>(height) + 2) + 64) {
+          // Spare cells at the end: cells are read up to 64 at a time, and
+          // the frame row below is read with its row below as a cell is.
+          cells_(stride_ * (static_cast<std::size_t>(height) + 3) + 64) {
         // The frame rows above and below; each row made sets its own ends.
         std::fill_n(Row(0), stride_, Cell::Neither);
         std::fill_n(Row(static_cast<std::size_t>(height) + 1), stride_, Cell::Neither);
@@ -61,11 +62,14 @@ public:
     const Cell* Row(std::size_t r) const { return &cells_[r * stride_]; }
 
     // The row-ordered code of the neighbours of cell p (see RemovalTable).
-    // The left and right neighbours are read a cell at a time: the left one
-    // may have just been marked, and a wider load over a fresh one-byte
-    // store waits for the store to reach the cache.
+    // The row above and the left and right neighbours are read a cell at a
+    // time: they may have just been marked, and a wider load over a fresh
+    // one-byte store waits for the store to reach the cache.
     static unsigned CodeAt(const Cell* p, std::size_t stride) {
-        const unsigned above = ThreeStates(p - stride - 1);
+        const Cell* const up = p - stride;  // p[-stride] would add a wrapped-round size
+        const unsigned above = (static_cast<unsigned>(up[-1]) & 3) |
+                               (static_cast<unsigned>(up[0]) & 3) << 2 |
+                               (static_cast<unsigned>(up[1]) & 3) << 4;
         const unsigned sides =
             (static_cast<unsigned>(p[-1]) & 3) | (static_cast<unsigned>(p[1]) & 3) << 2;
         const unsigned below = ThreeStates(p + stride - 1);
@@ -89,6 +93,13 @@ public:
     static std::uint64_t Whites(std::uint64_t cells) { return ~(cells | cells >> 1) & kLowBits; }
     static std::uint64_t Blacks(std::uint64_t cells) { return cells & ~(cells >> 1) & kLowBits; }
     static std::uint64_t Marked(std::uint64_t cells) { return cells >> 1 & ~cells & kLowBits; }
+    static std::uint64_t Whitened(std::uint64_t cells) { return cells >> 2 & kLowBits; }  // bit 2
+
+    // Bit 0 of each of the eight bytes, as eight bits: the multiplication
+    // adds byte k's bit into bit 56 + k, and no two of its terms meet there.
+    static std::uint64_t GatherLowBits(std::uint64_t lowBits) {
+        return (lowBits * 0x0102040810204080ull) >> 56;
+    }
 
     // Bit i set where cell i of the 64 from p is black.
     static std::uint64_t BlackBits(const Cell* p) {
@@ -106,13 +117,36 @@ public:
 #endif
     }
 
-private:
-    // Bit 0 of each of the eight bytes, as eight bits: the multiplication
-    // adds byte k's bit into bit 56 + k, and no two of its terms meet there.
-    static std::uint64_t GatherLowBits(std::uint64_t lowBits) {
-        return (lowBits * 0x0102040810204080ull) >> 56;
+    // Bit i set where cell i of the 16 from p is black and has a white edge
+    // neighbour (whitened or not): the pixels that may be border pixels.
+    static std::uint64_t BlackBorder16(const Cell* p, std::size_t stride) {
+#ifdef __SSE2__
+        const __m128i states = _mm_set1_epi8(3);
+        const __m128i zero = _mm_setzero_si128();
+        const auto load = [](const Cell* q) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        };
+        const auto white = [&](const Cell* q) {
+            return _mm_cmpeq_epi8(_mm_and_si128(load(q), states), zero);
+        };
+        const __m128i black =
+            _mm_cmpeq_epi8(load(p), _mm_set1_epi8(static_cast<char>(Cell::Black)));
+        const __m128i edge = _mm_or_si128(_mm_or_si128(white(p - stride), white(p + stride)),
+                                          _mm_or_si128(white(p - 1), white(p + 1)));
+        return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_and_si128(black, edge)));
+#else
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 2; ++k) {
+            const Cell* q = p + 8 * k;
+            const std::uint64_t edge = Whites(Load8(q - stride)) | Whites(Load8(q + stride)) |
+                                       Whites(Load8(q - 1)) | Whites(Load8(q + 1));
+            bits |= GatherLowBits(Blacks(Load8(q)) & edge) << (8 * k);
+        }
+        return bits;
+#endif
     }
 
+private:
     // Three states from three cells, two bits each: the multiplication
     // moves bytes 0, 1 and 2 side by side at bits 12 to 17.
     static unsigned ThreeStates(const Cell* p) {

@@ -5,10 +5,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
 
+#include "app/LightPasses.h"
 #include "app/MarkQueue.h"
 #include "app/PassChain.h"
 #include "app/StatePlane.h"
@@ -44,6 +46,10 @@
 // pass wrote reach the next pass, on either thread, with the steps it
 // publishes (PassChain).
 //
+// Once a pass makes few marks (kSparse, kMostToFollow), the chain hands
+// it over and the passes after it run one after another on this thread
+// (LightPasses), deciding the same pixels with less bookkeeping.
+//
 // The picture is left alone until the chain ends: the plane remembers which
 // pixels were whitened, and one sweep writes them back in raster order.
 
@@ -61,6 +67,13 @@ constexpr std::uint64_t kMarksToWhiten = 32;
 // rows of marks if more, lets the next pass catch up: this bounds the memory
 // the marks take beside the plane.
 constexpr std::size_t kUnreadMarks = 1 << 15;
+// The chain follows a pass with another once it has made a kSparse-th of
+// the plane's cells in marks, or kMostToFollow; the rest run in turn. Until
+// then the pass runs unfollowed and its queue holds every mark it made, to
+// the end of the chain: hence the cap, without which a picture of tens of
+// passes took more than a byte per pixel in queues.
+constexpr std::size_t kSparse = 256;
+constexpr std::uint64_t kMostToFollow = 4096;
 
 class Thinner final : public PassWork {
 public:
@@ -78,7 +91,7 @@ public:
     }
 
     int Run(int threads) {
-        PassChain chain(Rows(), *this, progress_);
+        PassChain chain(Rows(), *this, progress_, MarksToFollow());
         chain_ = &chain;
         const bool sideBySide = threads > 1 && SideBySideFits();
         if (sideBySide)
@@ -87,6 +100,11 @@ public:
             chain.Run(-1);
         // Until the write-back the store's pixels are untouched.
         if (chain.StopAsked()) return 0;
+        int last = chain.LastPass();
+        if (last == 0) {
+            last = InTurn(chain.HandedOver());
+            if (last == 0) return 0;
+        }
         if (sideBySide) {
             const std::size_t middle = Rows() / 2;
             RunSideBySide(chain, [&](int thread) {
@@ -98,7 +116,7 @@ public:
         } else {
             WriteBackRows(1, Rows());
         }
-        return chain.LastPass();
+        return last;
     }
 
     void Begin(int pass, std::size_t slot) override {
@@ -168,17 +186,18 @@ private:
         Cell* cells = plane_.Row(r);
         const std::size_t width = Width();
         cells[0] = cells[width + 1] = Cell::Neither;
+#pragma GCC unroll 8
         for (std::size_t x = 0; x < width; ++x) cells[x + 1] = cellOf[red[3 * x]];
     }
 
     // ---- Pass 1: every black pixel with a white edge neighbour
 
     Advanced FirstPass(MarkQueue& out, std::size_t done, std::size_t limit) {
-        bool marked = false;
+        std::uint64_t marked = 0;
         const std::size_t s = plane_.Stride();
         const std::size_t last = std::min(limit, done + rowsPerTurn_);
         while (done < last && !chain_->StopAsked()) {
-            marked |= MarkFirstPassRow(++done, out);
+            marked += MarkFirstPassRow(++done, out);
             // Row done - 1 is read no more.
             WhitenOwnMarks(out, out.Append(0), done == Rows() ? ~MarkQueue::Position{0} : done * s);
         }
@@ -197,7 +216,7 @@ private:
     // Decides the black pixels of the row that have a white edge neighbour,
     // in order, eight at a time; marks already in the picture go into the
     // queue with the pass's own, to be whitened with them.
-    bool MarkFirstPassRow(std::size_t r, MarkQueue& out) {
+    std::uint64_t MarkFirstPassRow(std::size_t r, MarkQueue& out) {
         std::uint64_t marked = 0;
         const std::size_t s = plane_.Stride();
         Cell* const row = plane_.Row(r);
@@ -219,11 +238,11 @@ private:
                 const bool given = row[x] == Cell::Marked;
                 const std::uint64_t goes = given ? 0 : Decide(removable_, row + x, s);
                 appender.Put(rowStart + x, given | goes);
-                marked |= goes;
+                marked += goes;
             }
             out.Commit(appender);
         }
-        return marked != 0;
+        return marked;
     }
 
     // 1 if the black cell goes, and then marks it; else 0.
@@ -306,7 +325,7 @@ private:
                     base - 1 + static_cast<unsigned>(std::countr_zero(due));
                 const std::uint64_t goes = Decide(removable, plane + x, s);
                 appender.Put(x, goes);
-                marked |= goes;
+                marked += goes;
             }
             carried = end < base + 63 ? around >> (end - base) : 0;
             from = end;
@@ -319,7 +338,36 @@ private:
         at.from = from;
         in.ReaderCursors() = at;
         in.Release(at.above);
-        return {done, marked != 0};
+        return {done, marked};
+    }
+
+    // ---- Light passes, one after another
+
+    std::uint64_t MarksToFollow() const {
+        return std::min<std::uint64_t>(plane_.Stride() * (Rows() + 2) / kSparse, kMostToFollow);
+    }
+
+    // Runs the passes after `handed` one after another; returns the last, or
+    // 0 if stopped.
+    int InTurn(int handed) {
+        LightPasses passes(plane_, removable_);
+        {
+            MarkQueue& queue = queues_[PassChain::SlotOf(handed)];
+            const std::uint64_t count = queue.Counted();
+            const MarkQueue::View view = queue.Read();
+            LightPasses::Marks& marks = passes.Before();
+            marks.Reserve(count);
+            for (std::uint64_t k = 0; k < count; ++k) marks.Append(view.At(k));
+        }
+        queues_.reset();
+        static const std::atomic<bool> kNeverStops{false};
+        const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
+        for (int pass = handed + 1;; ++pass) {
+            if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
+            std::size_t marked = 0;
+            if (!passes.Next(stop, marked)) return 0;
+            if (marked == 0) return pass;
+        }
     }
 
     // The marks before this position are read by no decision from `next` on:
@@ -332,24 +380,45 @@ private:
 
     // ---- The write-back
 
-    // Whitens in the picture what was whitened in the plane.
+    // Whitens in the picture what was whitened in the plane, eight pixels
+    // at a time where the row has eight more.
     void WriteBackRows(std::size_t first, std::size_t last) {
         const std::size_t width = Width();
         for (std::size_t r = first; r <= last; ++r) {
             const Cell* cells = plane_.Row(r) + 1;
             std::uint8_t* pixels = nullptr;
-            for (std::size_t x = 0; x < width; x += 8) {
-                const std::uint64_t eight = StatePlane::Load8(cells + x);
-                std::uint64_t gone = eight >> 2 & StatePlane::kLowBits;  // bit 2: whitened
-                if (width - x < 8) gone &= (1ull << (8 * (width - x))) - 1;
+            std::size_t x = 0;
+            for (; x + 8 <= width; x += 8) {
+                const std::uint64_t gone = StatePlane::Whitened(StatePlane::Load8(cells + x));
                 if (gone == 0) continue;
                 if (!pixels) pixels = store_.Row(static_cast<int>(r) - 1);
-                for (; gone != 0; gone &= gone - 1) {
-                    std::uint8_t* pixel =
-                        pixels + 3 * (x + static_cast<std::size_t>(std::countr_zero(gone)) / 8);
-                    pixel[0] = pixel[1] = pixel[2] = kWhite;
-                }
+                WhitenEight(pixels + 3 * x, StatePlane::GatherLowBits(gone));
             }
+            for (; x < width; ++x) {
+                if (cells[x] != Cell::Whitened) continue;
+                if (!pixels) pixels = store_.Row(static_cast<int>(r) - 1);
+                pixels[3 * x] = pixels[3 * x + 1] = pixels[3 * x + 2] = kWhite;
+            }
+        }
+    }
+
+    // Sets to white the pixels of the eight from p whose bits are set.
+    static void WhitenEight(std::uint8_t* p, unsigned eight) {
+        static_assert(kWhite == 0xFF, "white is every bit of a byte set, so OR whitens");
+        // The 24 bytes of eight pixels, white where a bit is set.
+        static constexpr auto kWhiteBytes = [] {
+            std::array<std::array<std::uint64_t, 3>, 256> table{};
+            for (unsigned bits = 0; bits < 256; ++bits)
+                for (unsigned byte = 0; byte < 24; ++byte)
+                    if (bits >> (byte / 3) & 1)
+                        table[bits][byte / 8] |= 0xFFull << (8 * (byte % 8));
+            return table;
+        }();
+        for (int k = 0; k < 3; ++k) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p + 8 * k, sizeof bytes);
+            bytes |= kWhiteBytes[eight][k];
+            std::memcpy(p + 8 * k, &bytes, sizeof bytes);
         }
     }
 

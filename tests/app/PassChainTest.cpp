@@ -2,8 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "app/PassChain.h"
 #include "app/Thinning.h"
@@ -42,11 +44,11 @@ public:
             if (before != steps_ && before < limit + PassChain::kLag)
                 Fail("too close to the pass before");
         }
-        Advanced advanced{done, false};
+        Advanced advanced{done, 0};
         const unsigned turn = ++turns_;
         if (!(followed && turn % 3 == 0)) {
             advanced.done = std::min(limit, done + 1 + (turn * 2654435761u >> 16) % 9);
-            advanced.marked = pass < lastMarking_;
+            advanced.marks = MarksOf(pass, done, advanced.done);
         }
         done_[pass].store(advanced.done);
         if (pass == stopAt_) progress_->stop = true;
@@ -54,10 +56,27 @@ public:
         return advanced;
     }
 
+    // From now on a pass marks `many` each turn, but pass `few` marks one
+    // in its first turn only and pass `late` marks `many` in its last turn
+    // only.
+    void MarkFewIn(int few, int late, std::uint64_t many) {
+        few_ = few;
+        late_ = late;
+        many_ = many;
+    }
+
     std::string Failure() const { return failure_.load() ? failure_.load() : ""; }
     std::size_t Done(int pass) const { return done_[pass].load(); }
 
 private:
+    std::uint64_t MarksOf(int pass, std::size_t from, std::size_t to) const {
+        if (pass >= lastMarking_) return 0;
+        if (few_ < 0) return 1;
+        if (pass == few_) return from == 0 ? 1 : 0;
+        if (pass == late_) return to == steps_ ? many_ : 0;
+        return many_;
+    }
+
     void Fail(const char* why) {
         const char* none = nullptr;
         failure_.compare_exchange_strong(none, why);
@@ -67,6 +86,9 @@ private:
     int lastMarking_;
     int stopAt_;
     ThinningProgress* progress_;
+    int few_ = -1;
+    int late_ = -1;
+    std::uint64_t many_ = 0;
     std::array<std::atomic<std::size_t>, kMaxPasses> done_{};
     std::array<std::atomic<bool>, kMaxPasses> inside_{};
     std::array<std::atomic<bool>, kMaxPasses> begun_{};
@@ -108,6 +130,31 @@ TEST(PassChain, RunsPassesUntilOneMarksNothing) {
     }
 }
 
+// A pass that makes fewer marks than the chain follows ends the chain,
+// handed over: no pass after it starts, and none is the last. A pass that
+// gets there only in its last turn is followed.
+TEST(PassChain, HandsOverThePassWithFewMarks) {
+    constexpr std::uint64_t kToFollow = 100;
+    for (const int threads : {1, 2}) {
+        for (const auto& [steps, few, late] : {std::tuple<std::size_t, int, int>{1, 1, -1},
+                                               {30, 1, -1},
+                                               {30, 7, 3},
+                                               {40, 600, 599}}) {
+            CheckedPasses passes(steps, 1000);
+            passes.MarkFewIn(few, late, kToFollow);
+            PassChain chain(steps, passes, nullptr, kToFollow);
+            RunChain(chain, threads);
+            const std::string where = std::to_string(steps) + " steps, few in " +
+                                      std::to_string(few) + ", threads " + std::to_string(threads);
+            EXPECT_EQ(passes.Failure(), "") << where;
+            EXPECT_EQ(chain.LastPass(), 0) << where;
+            EXPECT_EQ(chain.HandedOver(), few) << where;
+            for (int pass = 0; pass <= few; ++pass) ASSERT_EQ(passes.Done(pass), steps) << where;
+            EXPECT_EQ(passes.Done(few + 1), 0u) << "no pass after the one handed over: " << where;
+        }
+    }
+}
+
 TEST(PassChain, AStopEndsTheRunWithoutALastPass) {
     for (const int threads : {1, 2}) {
         ThinningProgress progress;
@@ -129,7 +176,7 @@ TEST(PassChain, AbortEndsTheRunOnBothThreads) {
         Advanced Continue(int pass, std::size_t, std::size_t done, std::size_t limit,
                           bool) override {
             if (pass == 20) chain_->Abort();
-            return {std::min(limit, done + 3), true};
+            return {std::min(limit, done + 3), 1};
         }
 
     private:
