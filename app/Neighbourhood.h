@@ -11,9 +11,8 @@
 //   3 2 1
 //   4 p 0
 //   5 6 7
-inline constexpr std::array<platform::TPoint, 8> Neighbour = {{
-    {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1},
-}};
+inline constexpr std::array<platform::TPoint, 8> Neighbour = {
+    {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
 
 // What the thinning sees of a neighbour. Outside the picture is not
 // background: it is "neither", like any value other than 0, 128 and 255.
@@ -21,10 +20,14 @@ enum class State : std::uint8_t { White = 0, Black = 1, Marked = 2, Neither = 3 
 
 inline constexpr State StateOfValue(std::uint8_t value) {
     switch (value) {
-        case 0: return State::Black;
-        case 128: return State::Marked;
-        case 255: return State::White;
-        default: return State::Neither;
+        case 0:
+            return State::Black;
+        case 128:
+            return State::Marked;
+        case 255:
+            return State::White;
+        default:
+            return State::Neither;
     }
 }
 

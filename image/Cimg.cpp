@@ -50,9 +50,13 @@ void Cimg::Assign(const TBitmap& picture) {
     height = picture.Empty() ? 0 : static_cast<std::uint32_t>(picture.Height());
 }
 
-bool Cimg::Is24Bit() const noexcept { return bitmap && bitmap->PixelFormat() == platform::pf24bit && !bitmap->Empty(); }
+bool Cimg::Is24Bit() const noexcept {
+    return bitmap && bitmap->PixelFormat() == platform::pf24bit && !bitmap->Empty();
+}
 
-void Cimg::ConvertTo24Bit() { *bitmap = platform::To24Bit(*bitmap); }
+void Cimg::ConvertTo24Bit() {
+    *bitmap = platform::To24Bit(*bitmap);
+}
 
 void Cimg::MissingRow() {
     throw platform::Error(platform::messages::kScanLineOutOfRange,

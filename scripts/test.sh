@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite and the
-# save-torture and power-cut scripts under tests/; then runs
-# the tests that need no window again under AddressSanitizer and
+# Installs what is missing, checks the formatting, builds, and runs the
+# whole test suite and the save-torture and power-cut scripts under tests/;
+# then runs the tests that need no window again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan), the engine's tests under
 # ThreadSanitizer (build-tsan: thinning runs on two threads), and each fuzz
 # harness for a minute over its seed corpus (build-fuzz, clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# The sources keep the house style (.clang-format): any drift fails here.
+find app bench cli fuzz image platform python tests \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 # Saving under fire: kills during the save of a big picture, and power cuts

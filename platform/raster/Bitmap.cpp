@@ -9,13 +9,20 @@ namespace platform {
 
 int BitsPerPixel(TPixelFormat format) {
     switch (format) {
-        case pf1bit: return 1;
-        case pf4bit: return 4;
-        case pf8bit: return 8;
-        case pf16bit: return 16;
-        case pf24bit: return 24;
-        case pf32bit: return 32;
-        case pfDevice: return 32;
+        case pf1bit:
+            return 1;
+        case pf4bit:
+            return 4;
+        case pf8bit:
+            return 8;
+        case pf16bit:
+            return 16;
+        case pf24bit:
+            return 24;
+        case pf32bit:
+            return 32;
+        case pfDevice:
+            return 32;
     }
     return 32;
 }
@@ -29,17 +36,24 @@ namespace {
 std::atomic<std::size_t> maxPixelBytes{kDefaultMaxPixelBytes};
 }  // namespace
 
-std::size_t MaxPixelBytes() noexcept { return maxPixelBytes.load(std::memory_order_relaxed); }
-void SetMaxPixelBytes(std::size_t bytes) noexcept { maxPixelBytes.store(bytes, std::memory_order_relaxed); }
+std::size_t MaxPixelBytes() noexcept {
+    return maxPixelBytes.load(std::memory_order_relaxed);
+}
+void SetMaxPixelBytes(std::size_t bytes) noexcept {
+    maxPixelBytes.store(bytes, std::memory_order_relaxed);
+}
 
 std::size_t RowStride(std::int64_t width, int bitsPerPixel) {
     if (width <= 0 || bitsPerPixel <= 0) return 0;
-    const std::uint64_t bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitsPerPixel);
+    const std::uint64_t bits =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitsPerPixel);
     const std::uint64_t bytes = (bits + 31) / 32 * 4;
     return bytes > MaxPixelBytes() ? 0 : static_cast<std::size_t>(bytes);
 }
 
-void TBitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept { FreeZeroed(p); }
+void TBitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept {
+    FreeZeroed(p);
+}
 
 void TBitmap::SetSize(int width, int height, TPixelFormat format) {
     memory_.reset();
@@ -55,7 +69,8 @@ void TBitmap::SetSize(int width, int height, TPixelFormat format) {
         throw Error(messages::kOutOfResources, Reason::TooLarge);
     // The pages of a big raster cost nothing until they are written, so a
     // header that promises more data than the file holds stays cheap.
-    auto* bytes = static_cast<std::uint8_t*>(AllocateZeroed(static_cast<std::size_t>(height) * stride));
+    auto* bytes =
+        static_cast<std::uint8_t*>(AllocateZeroed(static_cast<std::size_t>(height) * stride));
     if (bytes == nullptr) throw Error(messages::kOutOfResources, Reason::TooLarge);
     memory_ = std::make_shared<PixelMemory>(bytes);
     pixels_ = bytes;
@@ -64,7 +79,9 @@ void TBitmap::SetSize(int width, int height, TPixelFormat format) {
     stride_ = stride;
 }
 
-void TBitmap::Clear() { *this = TBitmap(); }
+void TBitmap::Clear() {
+    *this = TBitmap();
+}
 
 void TBitmap::MakePrivate() {
     const std::size_t size = stride_ * static_cast<std::size_t>(height_);

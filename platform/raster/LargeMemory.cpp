@@ -25,6 +25,8 @@ void* AllocateZeroed(std::size_t bytes) noexcept {
     return block;
 }
 
-void FreeZeroed(void* block) noexcept { std::free(block); }
+void FreeZeroed(void* block) noexcept {
+    std::free(block);
+}
 
 }  // namespace platform

@@ -5,7 +5,8 @@
 // The platform's own message texts, as the user meets them.
 namespace platform::messages {
 
-inline constexpr const char kScanLineOutOfRange[] = "スキャンライン のインデックスが範囲を越えました";
+inline constexpr const char kScanLineOutOfRange[] =
+    "スキャンライン のインデックスが範囲を越えました";
 inline constexpr const char kInvalidBitmap[] = "ビットマップ イメージは有効ではありません";
 inline constexpr const char kOutOfResources[] = "リソースが不足しています";
 

@@ -49,7 +49,7 @@ TEST(MarkQueue, PositionsSurviveGrowingAndReuseOfTheRing) {
     for (const std::uint64_t lag : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{1000}}) {
         MarkQueue queue;
         queue.Reset();
-    queue.Reset();
+        queue.Reset();
         std::uint64_t read = 0, needed = 0;
         bool allRight = true;
         for (Position p = 0; p < 100000; ++p) {

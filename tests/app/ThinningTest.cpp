@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "support/LiteralThinning.h"
 #include "app/Neighbourhood.h"
 #include "app/Thinning.h"
 #include "image/Cimg.h"
+#include "support/LiteralThinning.h"
 #include "support/Pictures.h"
 
 using testing_support::LoadBgr;

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "app/Binarize.h"
-#include "support/LiteralThinning.h"
 #include "image/Cimg.h"
+#include "support/LiteralThinning.h"
 
 namespace py = pybind11;
 

@@ -13,8 +13,8 @@ struct Offset {
 };
 
 // Counter-clockwise from the right; y grows downwards.
-inline constexpr Offset Neighbour[8] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1},
-                                        {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+inline constexpr Offset Neighbour[8] = {{1, 0},  {1, -1}, {0, -1}, {-1, -1},
+                                        {-1, 0}, {-1, 1}, {0, 1},  {1, 1}};
 
 class Thinning {
 public:
@@ -29,8 +29,9 @@ public:
             changed = false;
             for (int y = 0; y < H; ++y) {
                 for (int x = 0; x < W; ++x) {
-                    if (IsBlack(x, y) && IsBorder(x, y) && IsNotEndPoint(x, y) && IsNotIsolated(x, y) &&
-                        KeepsConnectivity(x, y) && KeepsWidthTwoLines(x, y)) {
+                    if (IsBlack(x, y) && IsBorder(x, y) && IsNotEndPoint(x, y) &&
+                        IsNotIsolated(x, y) && KeepsConnectivity(x, y) &&
+                        KeepsWidthTwoLines(x, y)) {
                         changed = true;
                         img.SetRGB(x, y, 128);
                     }

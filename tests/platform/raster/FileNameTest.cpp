@@ -15,8 +15,8 @@ TEST(ExtractFileExt, TakesTheTextFromTheLastDotOfTheFileName) {
         {"cat.", "."},
         {".bmp", ".bmp"},
         {"/pictures/cat", ""},
-        {"/pictures/a.b/picture", ""},   // the dot lies in a folder name
-        {"C:\\a.b\\picture", ""},        // a backslash ends the name too
+        {"/pictures/a.b/picture", ""},  // the dot lies in a folder name
+        {"C:\\a.b\\picture", ""},       // a backslash ends the name too
         {"c:picture", ""},
         {"/写真/猫.bmp", ".bmp"},
         {"/写真.d/猫", ""},
