@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # save-power-cut.sh BUILD_DIR: a power cut right after corvanel-thin exits 0
 # must not lose what it saved. On an ext4 file system in a loop-mounted
-# image, corvanel-thin replaces one file and creates another; at once the
-# file system is shut down without flushing its journal (FS_IOC_SHUTDOWN
-# with EXT4_GOING_FLAGS_NOLOGFLUSH, as a power cut leaves it), mounted
-# again, and both files must be there and whole. Three rounds. The journal
+# image, corvanel-thin replaces one file, creates another, and creates one
+# as another user in a drop folder (one that user may write but not list);
+# at once the file system is shut down without flushing its journal
+# (FS_IOC_SHUTDOWN with EXT4_GOING_FLAGS_NOLOGFLUSH, as a power cut leaves
+# it), mounted again, and the files must be there and whole. Three rounds. The journal
 # is committed only every 60 s, so only the program's own syncs (the file,
 # then its folder) can have put the new names on the disk. Needs the
 # superuser and loop devices; says SKIPPED where the system refuses.
@@ -19,6 +20,7 @@ skip() {
 }
 [ "$(id -u)" -eq 0 ] || skip "needs the superuser to mount a file system"
 command -v mkfs.ext4 >/dev/null || skip "mkfs.ext4 is missing (e2fsprogs)"
+id nobody >/dev/null 2>&1 || skip "no user nobody to save into a drop folder as"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvanel-power-cut.XXXXXX")
 disk=$work/mnt
@@ -60,24 +62,36 @@ open(sys.argv[1], "wb").write(header + b"".join(rows))
 EOF
 "$thin" "$work/in.bmp" "$work/expected.bmp"
 
+# The other user reads the picture from the disk and saves into the drop
+# folder.
+chmod 755 "$work"
+mkdir -m 755 "$disk/input"
+cp "$work/in.bmp" "$disk/input/in.bmp"
+chmod 644 "$disk/input/in.bmp"
+mkdir -m 300 "$disk/drop"
+chown nobody "$disk/drop"
+as_nobody() { setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"; }
+
 failures=0
 for round in 1 2 3; do
-    rm -f "$disk"/*.bmp
+    rm -f "$disk"/*.bmp "$disk"/drop/*
     printf 'old picture' >"$disk/replaced.bmp"
     sync -f "$disk"
     "$thin" "$work/in.bmp" "$disk/replaced.bmp"
     "$thin" "$work/in.bmp" "$disk/new.bmp"
+    as_nobody "$thin" "$disk/input/in.bmp" "$disk/drop/new.bmp"
     power_cut
     umount "$disk"
     mount_disk
-    for name in replaced.bmp new.bmp; do
+    for name in replaced.bmp new.bmp drop/new.bmp; do
         if ! cmp -s "$work/expected.bmp" "$disk/$name"; then
             echo "save-power-cut: FAIL (round $round): $name is" \
                 "$( [ -e "$disk/$name" ] && echo "not the new picture" || echo "missing")"
             failures=$((failures + 1))
         fi
     done
-    left=$(ls -A "$disk" | grep -v -x -e lost+found -e replaced.bmp -e new.bmp || true)
+    left=$(cd "$disk" && ls -A . drop | grep -v -x -e lost+found -e input -e drop -e replaced.bmp \
+        -e new.bmp -e '' -e '.:' -e 'drop:' || true)
     if [ -n "$left" ]; then
         echo "save-power-cut: FAIL (round $round): left behind:" $left
         failures=$((failures + 1))

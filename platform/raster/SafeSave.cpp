@@ -137,8 +137,8 @@ public:
             case SaveTarget::Way::Replace:
                 Sync(newFile_.Get());
                 PutInPlace();
-                Close(newFile_);
                 SyncFolder();
+                Close(newFile_);
                 break;
             case SaveTarget::Way::InPlace:
                 Sync(out_);
@@ -290,11 +290,14 @@ private:
         if (const int error = Retried([&] { return ::fsync(fd); })) Raise(error);
     }
 
-    // The new name is on the disk only once its folder is. EINVAL: a file
-    // system that has nothing to sync for folders.
+    // The new name is on the disk only once its folder is. A folder open
+    // only as a path (one the user may write but not list) cannot be
+    // synced by itself: the whole file system is, through the new file.
+    // EINVAL: a file system that has nothing to sync for folders.
     void SyncFolder() const {
-        if (!target_.folderSyncable) return;
-        const int error = Retried([&] { return ::fsync(Folder()); });
+        const int error = target_.folderSyncable
+                              ? Retried([&] { return ::fsync(Folder()); })
+                              : Retried([&] { return ::syncfs(newFile_.Get()); });
         if (error != 0 && error != EINVAL) Raise(error);
     }
 
