@@ -5,10 +5,10 @@
 # as another user in a drop folder (one that user may write but not list);
 # at once the file system is shut down without flushing its journal
 # (FS_IOC_SHUTDOWN with EXT4_GOING_FLAGS_NOLOGFLUSH, as a power cut leaves
-# it), mounted again, and the files must be there and whole. Three rounds. The journal
-# is committed only every 60 s, so only the program's own syncs (the file,
-# then its folder) can have put the new names on the disk. Needs the
-# superuser and loop devices; says SKIPPED where the system refuses.
+# it), mounted again, and the files must be there and whole. Three rounds.
+# The journal is committed only every 60 s, so only the program's own syncs
+# (the file, then its folder) can have put the new names on the disk. Needs
+# the superuser and loop devices; says SKIPPED where the system refuses.
 set -euo pipefail
 
 build=$(cd "${1:?usage: save-power-cut.sh BUILD_DIR}" && pwd)
@@ -90,8 +90,8 @@ for round in 1 2 3; do
             failures=$((failures + 1))
         fi
     done
-    left=$(cd "$disk" && ls -A . drop | grep -v -x -e lost+found -e input -e drop -e replaced.bmp \
-        -e new.bmp -e '' -e '.:' -e 'drop:' || true)
+    left=$({ ls -A "$disk"; ls -A "$disk/drop"; } |
+        grep -v -x -e lost+found -e input -e drop -e replaced.bmp -e new.bmp || true)
     if [ -n "$left" ]; then
         echo "save-power-cut: FAIL (round $round): left behind:" $left
         failures=$((failures + 1))
