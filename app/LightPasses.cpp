@@ -11,6 +11,12 @@ using Position = LightPasses::Position;
 // cursors may add a stride to it.
 constexpr Position kEnd = Position{1} << 62;
 
+// By value: std::min's references would keep the cursors in memory.
+Position Least(Position a, Position b, Position c) {
+    const Position ab = a < b ? a : b;
+    return ab < c ? ab : c;
+}
+
 }  // namespace
 
 void LightPasses::Marks::Grow(std::size_t n) {
@@ -41,7 +47,7 @@ bool LightPasses::Next(const std::atomic<bool>& stop, std::size_t& marked) {
     // above to read.
     while (u < s) u = *++up - s;
     const Position end = (static_cast<Position>(plane_.Height()) + 1) * s;
-    Position first = std::min({u, l, d});  // the first centre not yet taken
+    Position first = Least(u, l, d);  // the first centre not yet taken
     std::uint64_t carried = 0;
     Position* const batch = batch_.get();
     while (first < end) {
@@ -58,7 +64,7 @@ bool LightPasses::Next(const std::atomic<bool>& stop, std::size_t& marked) {
             for (; u <= last; u = *++up - s) due |= 7ull << (u - first);
             for (; l <= last; l = *++level) due |= 7ull << (l - first);
             for (; d <= last; d = *++down + s) due |= 7ull << (d - first);
-            first = std::min({u, l, d});
+            first = Least(u, l, d);
             // Positions from first - 1 on may still gain bits: carried.
             const Position complete = first - 1 - base;
             carried = 0;
@@ -78,7 +84,7 @@ bool LightPasses::Next(const std::atomic<bool>& stop, std::size_t& marked) {
         for (std::size_t k = 0; k < found; ++k) {
             const Position x = batch[k];
             Cell* const cell = plane + x;
-            const unsigned goes = removable_.Bit(StatePlane::CodeAt(cell, s));
+            const unsigned goes = removable_.Goes(cell, s);
             *cell = static_cast<Cell>(static_cast<unsigned>(Cell::Black) + goes);
             made[count] = x;
             count += goes;

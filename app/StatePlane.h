@@ -61,19 +61,20 @@ public:
     Cell* Row(std::size_t r) { return &cells_[r * stride_]; }
     const Cell* Row(std::size_t r) const { return &cells_[r * stride_]; }
 
-    // The row-ordered code of the neighbours of cell p (see RemovalTable).
-    // The row above and the left and right neighbours are read a cell at a
-    // time: they may have just been marked, and a wider load over a fresh
-    // one-byte store waits for the store to reach the cache.
-    static unsigned CodeAt(const Cell* p, std::size_t stride) {
+    // The row-ordered code of the neighbours of cell p (see RemovalTable),
+    // in two parts: Above(p) | SidesAndBelow(p) << 6. The row above and the
+    // left and right neighbours are read a cell at a time: they may have just
+    // been marked, and a wider load over a fresh one-byte store waits for the
+    // store to reach the cache.
+    static unsigned Above(const Cell* p, std::size_t stride) {
         const Cell* const up = p - stride;  // p[-stride] would add a wrapped-round size
-        const unsigned above = (static_cast<unsigned>(up[-1]) & 3) |
-                               (static_cast<unsigned>(up[0]) & 3) << 2 |
-                               (static_cast<unsigned>(up[1]) & 3) << 4;
+        return (static_cast<unsigned>(up[-1]) & 3) | (static_cast<unsigned>(up[0]) & 3) << 2 |
+               (static_cast<unsigned>(up[1]) & 3) << 4;
+    }
+    static unsigned SidesAndBelow(const Cell* p, std::size_t stride) {
         const unsigned sides =
             (static_cast<unsigned>(p[-1]) & 3) | (static_cast<unsigned>(p[1]) & 3) << 2;
-        const unsigned below = ThreeStates(p + stride - 1);
-        return above | sides << 6 | below << 10;
+        return sides | ThreeStates(p + stride - 1) << 4;
     }
 
     static std::uint32_t Load4(const Cell* p) {
@@ -171,14 +172,20 @@ private:
 class RemovalTable {
 public:
     RemovalTable();
-    // 1 where a black pixel with this row-ordered code may go, else 0.
-    unsigned Bit(unsigned index) const {
-        return static_cast<unsigned>(bits_[index >> 6] >> (index & 63)) & 1;
+    // 1 where the black cell p may go, else 0. The row above picks the bit
+    // in a word that the rest of the neighbourhood finds: a pass marks pixels
+    // in raster order, so the row above is what the decision before may have
+    // just written, and the next decision waits on it only for a shift.
+    unsigned Goes(const Cell* p, std::size_t stride) const {
+        const std::uint64_t word = bits_[StatePlane::SidesAndBelow(p, stride)];
+        return static_cast<unsigned>(word >> StatePlane::Above(p, stride)) & 1;
     }
 
     static unsigned RowOrdered(NeighbourhoodCode code);
 
 private:
+    // Word i holds the codes i << 6 .. (i << 6) + 63: bits 6 and up of a code
+    // choose the word, bits 0-5 (the row above) the bit.
     std::uint64_t bits_[kNeighbourhoodCodes / 64] = {};
 };
 

@@ -247,7 +247,7 @@ private:
 
     // 1 if the black cell goes, and then marks it; else 0.
     static std::uint64_t Decide(const RemovalTable& removable, Cell* cell, std::size_t stride) {
-        const unsigned goes = removable.Bit(StatePlane::CodeAt(cell, stride));
+        const unsigned goes = removable.Goes(cell, stride);
         *cell = static_cast<Cell>(static_cast<unsigned>(Cell::Black) + goes);  // black or marked
         return goes;
     }
