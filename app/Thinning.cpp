@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/BandedPasses.h"
 #include "app/LightPasses.h"
 #include "app/MarkQueue.h"
 #include "app/PassChain.h"
@@ -48,7 +49,9 @@
 //
 // Once a pass makes few marks (kSparse, kMostToFollow), the chain hands
 // it over and the passes after it run one after another on this thread
-// (LightPasses), deciding the same pixels with less bookkeeping.
+// (LightPasses), deciding the same pixels with less bookkeeping; with two
+// threads, those that still mark many run in two bands of rows, one on each
+// thread (BandedPasses).
 //
 // The picture is left alone until the chain ends: the plane remembers which
 // pixels were whitened, and one sweep writes them back in raster order.
@@ -74,6 +77,11 @@ constexpr std::size_t kUnreadMarks = 1 << 15;
 // passes took more than a byte per pixel in queues.
 constexpr std::size_t kSparse = 256;
 constexpr std::uint64_t kMostToFollow = 4096;
+// Light passes run in two bands on two threads from a pass of kSparse-th of
+// the cells or kMostToBand marks on (about ten microseconds of work a band,
+// against a few hand-offs between the threads), until one marks fewer than
+// half that.
+constexpr std::size_t kMostToBand = 1024;
 
 class Thinner final : public PassWork {
 public:
@@ -102,7 +110,7 @@ public:
         if (chain.StopAsked()) return 0;
         int last = chain.LastPass();
         if (last == 0) {
-            last = InTurn(chain.HandedOver());
+            last = InTurn(chain.HandedOver(), threads);
             if (last == 0) return 0;
         }
         if (sideBySide) {
@@ -347,9 +355,15 @@ private:
         return std::min<std::uint64_t>(plane_.Stride() * (Rows() + 2) / kSparse, kMostToFollow);
     }
 
-    // Runs the passes after `handed` one after another; returns the last, or
-    // 0 if stopped.
-    int InTurn(int handed) {
+    // A light pass this big or bigger is worth two threads, in bands.
+    std::size_t MarksToBand() const {
+        return std::min<std::size_t>(plane_.Stride() * (Rows() + 2) / kSparse, kMostToBand);
+    }
+
+    // Runs the passes after `handed` one after another, in two bands on two
+    // threads while they mark many (BandedPasses); returns the last, or 0 if
+    // stopped.
+    int InTurn(int handed, int threads) {
         LightPasses passes(plane_, removable_);
         {
             MarkQueue& queue = queues_[PassChain::SlotOf(handed)];
@@ -362,11 +376,22 @@ private:
         queues_.reset();
         static const std::atomic<bool> kNeverStops{false};
         const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
+        const std::size_t many = MarksToBand();
+        std::unique_ptr<BandedPasses> banded;
         for (int pass = handed + 1;; ++pass) {
             if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
             std::size_t marked = 0;
             if (!passes.Next(stop, marked)) return 0;
             if (marked == 0) return pass;
+            if (threads < 2 || marked < many) continue;
+            const std::size_t split = BandedPasses::Split(passes.Before(), plane_.Stride());
+            if (split < 2 || split > Rows()) continue;
+            if (!banded)
+                banded = std::make_unique<BandedPasses>(plane_, removable_, progress_, many / 2);
+            const BandedPasses::Outcome outcome = banded->Run(passes, pass + 1, split);
+            if (outcome.stopped) return 0;
+            if (outcome.last != 0) return outcome.last;
+            pass = outcome.next - 1;
         }
     }
 

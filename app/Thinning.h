@@ -16,8 +16,9 @@ inline constexpr std::uint8_t kWhite = 255;
 // every black pixel that may go and whitening the marks at its end, until a
 // pass marks nothing. Returns the number of passes, the last one included.
 // With two threads, consecutive passes run side by side, a few rows apart,
-// where the picture is at least 62 pixels wide and 9 rows high; the result
-// is the same.
+// where the picture is at least 62 pixels wide and 9 rows high, and the
+// late passes that still mark many pixels run in two bands of rows; the
+// result is the same.
 //
 // With a progress record, another thread may follow the work and stop it:
 // a stop request is seen before the engine's next row, and then Thin leaves
