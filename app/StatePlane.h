@@ -49,7 +49,8 @@ public:
           stride_(static_cast<std::size_t>(width) + 2),
           // Spare cells at the end: cells are read up to 64 at a time, and
           // the frame row below is read with its row below as a cell is.
-          cells_(stride_ * (static_cast<std::size_t>(height) + 3) + 64) {
+          // Every row is written when it is made: the pages come at once.
+          cells_(stride_ * (static_cast<std::size_t>(height) + 3) + 64, platform::Writing::Whole) {
         // The frame rows above and below; each row made sets its own ends.
         std::fill_n(Row(0), stride_, Cell::Neither);
         std::fill_n(Row(static_cast<std::size_t>(height) + 1), stride_, Cell::Neither);

@@ -7,11 +7,16 @@
 
 namespace platform {
 
+// How a block will be written: here and there (a picture whose file may
+// hold less than its header promises), or all of it at once.
+enum class Writing { Sparse, Whole };
+
 // Zeroed memory for pictures and the planes worked on them. Pages cost
 // nothing until written, and big blocks are offered huge pages: filling
-// memory page by page costs more than reading a picture file. Null when the
-// system has no memory to give.
-void* AllocateZeroed(std::size_t bytes) noexcept;
+// memory page by page costs more than reading a picture file. A block to be
+// written whole gets its pages in one call rather than a fault each. Null
+// when the system has no memory to give.
+void* AllocateZeroed(std::size_t bytes, Writing writing = Writing::Sparse) noexcept;
 void FreeZeroed(void* block) noexcept;
 
 // A fixed number of zeroed items of a plain type.
@@ -20,8 +25,8 @@ class ZeroedArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
-    explicit ZeroedArray(std::size_t count)
-        : items_(static_cast<T*>(AllocateZeroed(count * sizeof(T)))), count_(count) {
+    explicit ZeroedArray(std::size_t count, Writing writing = Writing::Sparse)
+        : items_(static_cast<T*>(AllocateZeroed(count * sizeof(T), writing))), count_(count) {
         if (count > 0 && !items_) throw std::bad_alloc();
     }
 
