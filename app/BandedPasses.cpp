@@ -92,7 +92,7 @@ void BandedPasses::Upper(LightPasses& passes, int first) {
     const Position early = (split_ - 2) * s > 66 ? (split_ - 2) * s - 66 : 0;
     for (int pass = first;; ++pass) {
         if (pass >= first + 2) {
-            if (!Wait(lowerDone_, pass - 2)) return;
+            if (!Wait(lowerDone_, pass - 2)) return aborted_.store(true, std::memory_order_relaxed);
             if (pass > lastBanded_.load(std::memory_order_acquire)) return;
         }
         if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
@@ -128,7 +128,7 @@ void BandedPasses::Lower(int first) {
     const Position settled = rowS + s + 64;
     LightPasses& passes = lower_;
     for (int pass = first;; ++pass) {
-        if (!Wait(upperDone_, pass)) return;
+        if (!Wait(upperDone_, pass)) return aborted_.store(true, std::memory_order_relaxed);
         // The upper band's marks of row S - 1 are centres for row S.
         if (pass > first) {
             const std::vector<Position>& row = upperRow_[(pass - 1) % 2];
@@ -163,9 +163,10 @@ bool BandedPasses::Wait(const std::atomic<int>& counter, int atLeast) {
     for (unsigned idle = 0; counter.load(std::memory_order_acquire) < atLeast; ++idle) {
         if (aborted_.load(std::memory_order_relaxed) || stop_.load(std::memory_order_relaxed))
             return false;
-        // The other band is mostly a few microseconds away; a busy machine
-        // gets the core back after a while.
-        if (idle > 4096)
+        // The other band is mostly a few microseconds away; after about ten,
+        // the core goes to whatever else the machine runs (spinning longer
+        // made a busy machine fifteen times slower here).
+        if (idle > 256)
             std::this_thread::yield();
         else
             Pause();

@@ -55,7 +55,7 @@ public:
         int next;      // else the pass to run next, over here.Before()
     };
     // Runs the passes from `first` on in two bands split at `split`, the
-    // plane row of the lower band's first row (4 .. height - 1). `here`
+    // plane row of the lower band's first row (2 .. height). `here`
     // holds the marks of the pass before, whitened; on return, those of the
     // last pass run.
     Outcome Run(LightPasses& here, int first, std::size_t split);
@@ -67,7 +67,7 @@ private:
     void Upper(LightPasses& passes, int first);
     void Lower(int first);
     bool Wait(const std::atomic<int>& counter, int atLeast);
-    // The marks of `passes` from position `from` to `to`.
+    // The marks from position `from` to `to`.
     static void CopyMarks(const LightPasses::Marks& marks, Position from, Position to,
                           std::vector<Position>& into);
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/BandedPasses.h"
@@ -153,16 +155,25 @@ TEST(BandedPasses, HandsBackAfterAPassThatMarksFew) {
     }
 }
 
-// A stop asked for ends both bands, and Run says so.
+// A stop asked for, before the bands start or while they run, ends both, and
+// Run says so.
 TEST(BandedPasses, AStopEndsBothBands) {
-    const std::vector<std::string> rows = SquareWithHoles(80, {{40, 40}});
-    Picture picture(rows);
-    LightPasses here(picture.plane, Removal());
-    picture.FirstPass(here);
-    ThinningProgress progress;
-    progress.stop = true;
-    BandedPasses banded(picture.plane, Removal(), &progress, 0);
-    EXPECT_TRUE(banded.Run(here, 2, 40).stopped);
+    const std::vector<std::string> rows = SquareWithHoles(1500, {{750, 750}});
+    for (const bool atOnce : {true, false}) {
+        Picture picture(rows);
+        LightPasses here(picture.plane, Removal());
+        picture.FirstPass(here);
+        ThinningProgress progress;
+        progress.stop = atOnce;
+        BandedPasses banded(picture.plane, Removal(), &progress, 0);
+        // The bands take tens of milliseconds over this square.
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            progress.stop = true;
+        });
+        EXPECT_TRUE(banded.Run(here, 2, 750).stopped) << (atOnce ? "at once" : "while running");
+        stopper.join();
+    }
 }
 
 }  // namespace
