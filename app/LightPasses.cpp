@@ -55,12 +55,11 @@ void LightPasses::Begin(Position bound, Position start, Position end) {
 }
 
 void LightPasses::Arrived(const Position* marks, std::size_t n, Position bound) {
-    before_.Append(marks, n);
+    before_.Append(marks, n);  // leaves room for the bound
     // Marks still to come lie past those known, and none lies before row 1:
     // the bound keeps the runs sorted.
     const Position after =
         before_.count_ == 0 ? plane_.Stride() + 1 : before_.data_[before_.count_ - 1] + 1;
-    before_.Reserve(0);
     before_.data_[before_.count_] = std::max(bound, after);
     StandOnCentres();
 }

@@ -76,7 +76,7 @@ constexpr std::size_t kUnreadMarks = 1 << 15;
 // the end of the chain: hence the cap, without which a picture of tens of
 // passes took more than a byte per pixel in queues.
 constexpr std::size_t kSparse = 256;
-constexpr std::uint64_t kMostToFollow = 4096;
+constexpr std::size_t kMostToFollow = 4096;
 // Light passes run in two bands on two threads from a pass of kSparse-th of
 // the cells or kMostToBand marks on (about ten microseconds of work a band,
 // against a few hand-offs between the threads), until one marks fewer than
@@ -351,13 +351,16 @@ private:
 
     // ---- Light passes, one after another
 
-    std::uint64_t MarksToFollow() const {
-        return std::min<std::uint64_t>(plane_.Stride() * (Rows() + 2) / kSparse, kMostToFollow);
+    // A kSparse-th of the plane's cells, or `most` if fewer.
+    std::size_t SparseShare(std::size_t most) const {
+        return std::min(plane_.Stride() * (Rows() + 2) / kSparse, most);
     }
-
+    std::uint64_t MarksToFollow() const {
+        return SparseShare(kMostToFollow);
+    }
     // A light pass this big or bigger is worth two threads, in bands.
     std::size_t MarksToBand() const {
-        return std::min<std::size_t>(plane_.Stride() * (Rows() + 2) / kSparse, kMostToBand);
+        return SparseShare(kMostToBand);
     }
 
     // Runs the passes after `handed` one after another, in two bands on two
