@@ -52,7 +52,7 @@ std::size_t RowStride(std::int64_t width, int bitsPerPixel) {
 }
 
 void TBitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept {
-    FreeZeroed(p);
+    FreeZeroed(p, bytes);
 }
 
 void TBitmap::SetSize(int width, int height, TPixelFormat format) {
@@ -69,10 +69,10 @@ void TBitmap::SetSize(int width, int height, TPixelFormat format) {
         throw Error(messages::kOutOfResources, Reason::TooLarge);
     // The pages of a big raster cost nothing until they are written, so a
     // header that promises more data than the file holds stays cheap.
-    auto* bytes =
-        static_cast<std::uint8_t*>(AllocateZeroed(static_cast<std::size_t>(height) * stride));
+    const std::size_t size = static_cast<std::size_t>(height) * stride;
+    auto* bytes = static_cast<std::uint8_t*>(AllocateZeroed(size));
     if (bytes == nullptr) throw Error(messages::kOutOfResources, Reason::TooLarge);
-    memory_ = std::make_shared<PixelMemory>(bytes);
+    memory_ = std::make_shared<PixelMemory>(bytes, FreeDeleter{size});
     pixels_ = bytes;
     width_ = width;
     height_ = height;
@@ -88,7 +88,7 @@ void TBitmap::MakePrivate() {
     auto* bytes = static_cast<std::uint8_t*>(AllocateZeroed(size));
     if (bytes == nullptr) throw Error(messages::kOutOfResources, Reason::TooLarge);
     std::memcpy(bytes, pixels_, size);
-    memory_ = std::make_shared<PixelMemory>(bytes);
+    memory_ = std::make_shared<PixelMemory>(bytes, FreeDeleter{size});
     pixels_ = bytes;
 }
 

@@ -135,6 +135,7 @@ private:
     void MakePrivate();
 
     struct FreeDeleter {
+        std::size_t bytes;
         void operator()(std::uint8_t* p) const noexcept;
     };
     using PixelMemory = std::unique_ptr<std::uint8_t[], FreeDeleter>;

@@ -15,9 +15,10 @@ enum class Writing { Sparse, Whole };
 // nothing until written, and big blocks are offered huge pages: filling
 // memory page by page costs more than reading a picture file. A block to be
 // written whole gets its pages in one call rather than a fault each. Null
-// when the system has no memory to give.
+// when the system has no memory to give. A block goes back with the size it
+// was asked for.
 void* AllocateZeroed(std::size_t bytes, Writing writing = Writing::Sparse) noexcept;
-void FreeZeroed(void* block) noexcept;
+void FreeZeroed(void* block, std::size_t bytes) noexcept;
 
 // A fixed number of zeroed items of a plain type.
 template <typename T>
@@ -26,21 +27,21 @@ class ZeroedArray {
 
 public:
     explicit ZeroedArray(std::size_t count, Writing writing = Writing::Sparse)
-        : items_(static_cast<T*>(AllocateZeroed(count * sizeof(T), writing))), count_(count) {
+        : items_(static_cast<T*>(AllocateZeroed(count * sizeof(T), writing)), Free{count}) {
         if (count > 0 && !items_) throw std::bad_alloc();
     }
 
     T& operator[](std::size_t i) noexcept { return items_[i]; }
     const T& operator[](std::size_t i) const noexcept { return items_[i]; }
     T* data() noexcept { return items_.get(); }
-    std::size_t size() const noexcept { return count_; }
+    std::size_t size() const noexcept { return items_.get_deleter().count; }
 
 private:
     struct Free {
-        void operator()(T* block) const noexcept { FreeZeroed(block); }
+        std::size_t count;
+        void operator()(T* block) const noexcept { FreeZeroed(block, count * sizeof(T)); }
     };
     std::unique_ptr<T[], Free> items_;
-    std::size_t count_;
 };
 
 }  // namespace platform
