@@ -1,6 +1,9 @@
 #include "app/BandedPasses.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <thread>
 
@@ -19,14 +22,55 @@ void Pause() {
 #endif
 }
 
+// Whether this thread had the processor for a share of the time of each run
+// of kPacedPasses passes, or of the passes in a millisecond if fewer (a pass
+// slowed by other work may take a time slice). The first pass, which also
+// starts the thread, is not counted.
+class Pace {
+public:
+    static constexpr int kPacedPasses = 16;
+    static constexpr std::int64_t kPacedNanoseconds = 1'000'000;
+
+    explicit Pace(double leastShare) : leastShare_(leastShare) {}
+
+    // After a pass: true if the run it ends had the processor for less than
+    // the share.
+    bool Behind() {
+        const std::int64_t wall = Nanoseconds(CLOCK_MONOTONIC);
+        if (passes_++ > 0 && passes_ <= kPacedPasses && wall - wall_ < kPacedNanoseconds)
+            return false;
+        // The thread's clock is a system call: read once a run.
+        const std::int64_t processor = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        const bool behind = passes_ > 1 && static_cast<double>(processor - processor_) <
+                                               leastShare_ * static_cast<double>(wall - wall_);
+        passes_ = 1;
+        wall_ = wall;
+        processor_ = processor;
+        return behind;
+    }
+
+private:
+    static std::int64_t Nanoseconds(clockid_t clock) {
+        timespec now{};
+        clock_gettime(clock, &now);
+        return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    }
+
+    double leastShare_;
+    int passes_ = 0;
+    std::int64_t wall_ = 0;
+    std::int64_t processor_ = 0;
+};
+
 }  // namespace
 
 BandedPasses::BandedPasses(StatePlane& plane, const RemovalTable& removable,
-                           ThinningProgress* progress, std::size_t few)
+                           ThinningProgress* progress, std::size_t few, double leastShare)
     : plane_(plane),
       progress_(progress),
       stop_(progress ? progress->stop : kNeverStops),
       few_(std::max<std::size_t>(few, 1)),
+      leastShare_(leastShare),
       lower_(plane, removable) {}
 
 std::size_t BandedPasses::Split(const LightPasses::Marks& marks, std::size_t stride) {
@@ -36,6 +80,7 @@ std::size_t BandedPasses::Split(const LightPasses::Marks& marks, std::size_t str
 BandedPasses::Outcome BandedPasses::Run(LightPasses& here, int first, std::size_t split) {
     const std::size_t s = plane_.Stride();
     split_ = split;
+    behind_ = false;
     upperDone_.store(first - 1, std::memory_order_relaxed);
     edge_.store(first - 1, std::memory_order_relaxed);
     lowerDone_.store(first - 1, std::memory_order_relaxed);
@@ -73,16 +118,16 @@ BandedPasses::Outcome BandedPasses::Run(LightPasses& here, int first, std::size_
     }
     lower.join();
     if (lowerError) std::rethrow_exception(lowerError);
-    if (aborted_.load(std::memory_order_relaxed)) return {true, 0, 0};
+    if (aborted_.load(std::memory_order_relaxed)) return {true, 0, 0, false};
     if (const int last = lastPass_.load(std::memory_order_relaxed); last != 0)
-        return {false, last, 0};
+        return {false, last, 0, false};
     // Both bands have run the last pass: the upper band's marks of row S - 1
     // are read no more, and the next pass reads both bands' marks.
     Cell* const plane = plane_.Row(0);
     for (std::size_t k = at(split - 1); k < before.Count(); ++k)
         plane[before.Begin()[k]] = Cell::Whitened;
     before.Append(lower_.Before().Begin(), lower_.Before().Count());
-    return {false, 0, lastBanded_.load(std::memory_order_relaxed) + 1};
+    return {false, 0, lastBanded_.load(std::memory_order_relaxed) + 1, behind_};
 }
 
 void BandedPasses::Upper(LightPasses& passes, int first) {
@@ -127,6 +172,7 @@ void BandedPasses::Lower(int first) {
     // reach a window further.
     const Position settled = rowS + s + 64;
     LightPasses& passes = lower_;
+    Pace pace(leastShare_);
     for (int pass = first;; ++pass) {
         if (!Wait(upperDone_, pass)) return aborted_.store(true, std::memory_order_relaxed);
         // The upper band's marks of row S - 1 are centres for row S.
@@ -151,8 +197,11 @@ void BandedPasses::Lower(int first) {
         const std::size_t marked = upperCount_[pass % 2] + passes.Before().Count();
         // Once the last pass on two threads is known, it stays.
         if (marked == 0) lastPass_.store(pass, std::memory_order_relaxed);
-        if (marked < few_ && lastBanded_.load(std::memory_order_relaxed) == INT_MAX)
+        const bool behind = pace.Behind();
+        if ((marked < few_ || behind) && lastBanded_.load(std::memory_order_relaxed) == INT_MAX) {
+            behind_ = behind;
             lastBanded_.store(marked == 0 ? pass : pass + 1, std::memory_order_relaxed);
+        }
         lowerDone_.store(pass, std::memory_order_release);
         if (pass + 1 > lastBanded_.load(std::memory_order_relaxed)) return;
     }

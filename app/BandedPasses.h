@@ -41,18 +41,27 @@ struct ThinningProgress;
 //
 // After the lower band's pass q the total marked by pass q is known: none
 // ends the thinning there; fewer than `few` makes pass q + 1 the last run on
-// two threads, and the caller goes on alone from pass q + 2.
+// two threads, and the caller goes on alone from pass q + 2. So does a run
+// of passes in which the lower band had the processor for less than
+// `leastShare` of the time (`behind`): another program is taking the cores,
+// a band then waits a time slice for the other pass after pass, and two
+// threads lose to one several times over.
 class BandedPasses {
 public:
     using Position = LightPasses::Position;
 
+    // The least share of the time the lower band must have had the processor
+    // over a run of passes for the bands to go on; 0: any.
+    static constexpr double kLeastShare = 0.75;
+
     BandedPasses(StatePlane& plane, const RemovalTable& removable, ThinningProgress* progress,
-                 std::size_t few);
+                 std::size_t few, double leastShare = kLeastShare);
 
     struct Outcome {
         bool stopped;  // a stop was asked, or an error came: nothing else holds
         int last;      // the pass that marked nothing, if one did; else 0
         int next;      // else the pass to run next, over here.Before()
+        bool behind;   // handed back as other work held the cores
     };
     // Runs the passes from `first` on in two bands split at `split`, the
     // plane row of the lower band's first row (2 .. height). `here`
@@ -75,6 +84,7 @@ private:
     ThinningProgress* progress_;
     const std::atomic<bool>& stop_;
     std::size_t few_;
+    double leastShare_;
     LightPasses lower_;
     std::size_t split_ = 0;
     // Written by the upper band, read by the lower.
@@ -88,4 +98,5 @@ private:
     std::atomic<int> lastPass_{0};
     std::atomic<int> lastBanded_{INT_MAX};
     std::atomic<bool> aborted_{false};
+    bool behind_ = false;  // the lower band's, read once it has ended
 };

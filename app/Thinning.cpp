@@ -82,6 +82,9 @@ constexpr std::size_t kMostToFollow = 4096;
 // against a few hand-offs between the threads), until one marks fewer than
 // half that.
 constexpr std::size_t kMostToBand = 1024;
+// Passes run alone before the bands are tried again after they were slowed
+// by other work; twice as many each further time.
+constexpr int kPassesAloneAfterLosing = 64;
 
 class Thinner final : public PassWork {
 public:
@@ -365,7 +368,8 @@ private:
 
     // Runs the passes after `handed` one after another, in two bands on two
     // threads while they mark many (BandedPasses); returns the last, or 0 if
-    // stopped.
+    // stopped. Bands slowed by other work on the machine are tried again
+    // only after some passes alone, twice as many each time.
     int InTurn(int handed, int threads) {
         LightPasses passes(plane_, removable_);
         {
@@ -381,12 +385,14 @@ private:
         const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
         const std::size_t many = MarksToBand();
         std::unique_ptr<BandedPasses> banded;
+        int bandFrom = 0;
+        int wait = kPassesAloneAfterLosing;
         for (int pass = handed + 1;; ++pass) {
             if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
             std::size_t marked = 0;
             if (!passes.Next(stop, marked)) return 0;
             if (marked == 0) return pass;
-            if (threads < 2 || marked < many) continue;
+            if (threads < 2 || marked < many || pass < bandFrom) continue;
             const std::size_t split = BandedPasses::Split(passes.Before(), plane_.Stride());
             if (split < 2 || split > Rows()) continue;
             if (!banded)
@@ -395,6 +401,10 @@ private:
             if (outcome.stopped) return 0;
             if (outcome.last != 0) return outcome.last;
             pass = outcome.next - 1;
+            if (outcome.behind) {
+                bandFrom = outcome.next + wait;
+                wait *= 2;
+            }
         }
     }
 

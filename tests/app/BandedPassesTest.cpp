@@ -86,6 +86,10 @@ std::vector<std::string> Blobs(int width, int height, unsigned seed) {
     return rows;
 }
 
+// The bands go on however little of the processor they have: the tests
+// run beside other work.
+constexpr double kAnyShare = 0;
+
 struct Case {
     const char* name;
     std::vector<std::string> rows;
@@ -112,7 +116,7 @@ TEST(BandedPasses, EveryCutOfTheRowsThinsAsOneThreadDoes) {
             Picture picture(c.rows);
             LightPasses here(picture.plane, Removal());
             picture.FirstPass(here);
-            BandedPasses banded(picture.plane, Removal(), nullptr, 0);
+            BandedPasses banded(picture.plane, Removal(), nullptr, 0, kAnyShare);
             const BandedPasses::Outcome outcome =
                 banded.Run(here, 2, static_cast<std::size_t>(split));
             ASSERT_FALSE(outcome.stopped) << c.name << ", cut at " << split;
@@ -131,7 +135,7 @@ TEST(BandedPasses, HandsBackAfterAPassThatMarksFew) {
         LightPasses here(picture.plane, Removal());
         picture.FirstPass(here);
         const std::size_t split = c.rows.size() / 2;
-        BandedPasses banded(picture.plane, Removal(), nullptr, 40);
+        BandedPasses banded(picture.plane, Removal(), nullptr, 40, kAnyShare);
         int pass = 2;
         for (int rounds = 0;; ++rounds) {
             ASSERT_LT(rounds, 1000) << c.name;
@@ -155,6 +159,36 @@ TEST(BandedPasses, HandsBackAfterAPassThatMarksFew) {
     }
 }
 
+// Bands that must have had the processor for more than all the time are
+// behind after every run of passes: they hand back, say so, and one thread
+// goes on from there as from any other hand-back.
+TEST(BandedPasses, HandsBackWhenBehind) {
+    for (const Case& c : Cases()) {
+        const OneThread judged(c.rows);
+        Picture picture(c.rows);
+        LightPasses here(picture.plane, Removal());
+        picture.FirstPass(here);
+        BandedPasses banded(picture.plane, Removal(), nullptr, 0, 2.0);
+        const BandedPasses::Outcome outcome = banded.Run(here, 2, c.rows.size() / 2);
+        ASSERT_FALSE(outcome.stopped) << c.name;
+        int last = outcome.last;
+        // A run of passes is at most sixteen: the squares hand back.
+        if (judged.last > 40) {
+            EXPECT_EQ(last, 0) << c.name;
+        }
+        if (last == 0) {
+            EXPECT_TRUE(outcome.behind) << c.name;
+            for (last = outcome.next;; ++last) {
+                std::size_t marked = 0;
+                ASSERT_TRUE(here.Next(Picture::kNeverStops, marked));
+                if (marked == 0) break;
+            }
+        }
+        EXPECT_EQ(last, judged.last) << c.name;
+        EXPECT_EQ(picture.Cells(), judged.picture.Cells()) << c.name;
+    }
+}
+
 // A stop asked for, before the bands start or while they run, ends both, and
 // Run says so.
 TEST(BandedPasses, AStopEndsBothBands) {
@@ -165,7 +199,7 @@ TEST(BandedPasses, AStopEndsBothBands) {
         picture.FirstPass(here);
         ThinningProgress progress;
         progress.stop = atOnce;
-        BandedPasses banded(picture.plane, Removal(), &progress, 0);
+        BandedPasses banded(picture.plane, Removal(), &progress, 0, kAnyShare);
         // The bands take tens of milliseconds over this square.
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
