@@ -24,26 +24,27 @@ void Pause() {
 
 // Whether this thread had the processor for a share of the time of each run
 // of kPacedPasses passes, or of the passes in a millisecond if fewer (a pass
-// slowed by other work may take a time slice). The first pass, which also
-// starts the thread, is not counted.
+// slowed by other work may take a time slice), from the thread's start.
 class Pace {
 public:
     static constexpr int kPacedPasses = 16;
     static constexpr std::int64_t kPacedNanoseconds = 1'000'000;
 
-    explicit Pace(double leastShare) : leastShare_(leastShare) {}
+    explicit Pace(double leastShare)
+        : leastShare_(leastShare),
+          wall_(Nanoseconds(CLOCK_MONOTONIC)),
+          processor_(Nanoseconds(CLOCK_THREAD_CPUTIME_ID)) {}
 
     // After a pass: true if the run it ends had the processor for less than
     // the share.
     bool Behind() {
         const std::int64_t wall = Nanoseconds(CLOCK_MONOTONIC);
-        if (passes_++ > 0 && passes_ <= kPacedPasses && wall - wall_ < kPacedNanoseconds)
-            return false;
+        if (++passes_ < kPacedPasses && wall - wall_ < kPacedNanoseconds) return false;
         // The thread's clock is a system call: read once a run.
         const std::int64_t processor = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-        const bool behind = passes_ > 1 && static_cast<double>(processor - processor_) <
-                                               leastShare_ * static_cast<double>(wall - wall_);
-        passes_ = 1;
+        const bool behind = static_cast<double>(processor - processor_) <
+                            leastShare_ * static_cast<double>(wall - wall_);
+        passes_ = 0;
         wall_ = wall;
         processor_ = processor;
         return behind;
@@ -58,8 +59,8 @@ private:
 
     double leastShare_;
     int passes_ = 0;
-    std::int64_t wall_ = 0;
-    std::int64_t processor_ = 0;
+    std::int64_t wall_;
+    std::int64_t processor_;
 };
 
 }  // namespace

@@ -83,7 +83,7 @@ constexpr std::size_t kMostToFollow = 4096;
 // half that.
 constexpr std::size_t kMostToBand = 1024;
 // Passes run alone before the bands are tried again after they were slowed
-// by other work; twice as many each further time.
+// by other work.
 constexpr int kPassesAloneAfterLosing = 64;
 
 class Thinner final : public PassWork {
@@ -369,7 +369,8 @@ private:
     // Runs the passes after `handed` one after another, in two bands on two
     // threads while they mark many (BandedPasses); returns the last, or 0 if
     // stopped. Bands slowed by other work on the machine are tried again
-    // only after some passes alone, twice as many each time.
+    // after some passes alone, twice as many each time they are slowed at
+    // once.
     int InTurn(int handed, int threads) {
         LightPasses passes(plane_, removable_);
         {
@@ -400,11 +401,13 @@ private:
             const BandedPasses::Outcome outcome = banded->Run(passes, pass + 1, split);
             if (outcome.stopped) return 0;
             if (outcome.last != 0) return outcome.last;
-            pass = outcome.next - 1;
             if (outcome.behind) {
+                // Bands that ran as long as the last wait met other work
+                // that came and went; else it is still there.
+                wait = outcome.next - (pass + 1) >= wait ? kPassesAloneAfterLosing : 2 * wait;
                 bandFrom = outcome.next + wait;
-                wait *= 2;
             }
+            pass = outcome.next - 1;
         }
     }
 

@@ -14,6 +14,7 @@
 // pictures (SIDE x SIDE) for other tools to measure on.
 
 #include <malloc.h>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Binarize.h"
@@ -53,6 +55,20 @@ long StatusKiB(const char* field) {
     while (std::getline(status, line))
         if (line.compare(0, length, field) == 0) return std::stol(line.substr(length + 1));
     return 0;
+}
+
+// What `work` returns, run beside a thread that keeps a core busy.
+template <typename Work>
+auto BesideABusyCore(Work work) {
+    std::atomic<bool> done{false};
+    std::thread busy([&] {
+        while (!done.load(std::memory_order_relaxed)) {
+        }
+    });
+    auto result = work();
+    done.store(true, std::memory_order_relaxed);
+    busy.join();
+    return result;
 }
 
 void LoadBinarised(Cimg& store, const std::string& file) {
@@ -235,6 +251,22 @@ int main(int argc, char** argv) {
     }
     for (const auto& name : files)
         report(name, Measure(std::string(CORVANEL_BENCH_DATA) + "/" + name, false, 1));
+
+    // Two threads must not lose to one where they are chosen, also when
+    // another program keeps a core busy.
+    std::printf("\n%-32s %16s %9s %9s %8s\n", "beside a busy core", "size", "1 thr ms", "2 thr ms",
+                "1/2 thr");
+    for (const auto& picture : manyPasses) {
+        const bench::GreyPicture grey = picture.make();
+        if (ThinningThreads(grey.width, grey.height) < 2) continue;
+        bench::SaveAsBmp(grey, file);
+        const Measurement m =
+            BesideABusyCore([&] { return Measure(file, false, picture.repeats); });
+        std::printf("%-32s %11dx%-4d %9.1f %9.1f %8.2f%s\n", picture.name, m.width, m.height,
+                    m.fastMs, m.twoThreadsMs, m.fastMs / m.twoThreadsMs,
+                    m.agrees ? "" : "  RESULTS DIFFER");
+        allAgree = allAgree && m.agrees;
+    }
     std::filesystem::remove_all(folder);
     return allAgree ? 0 : 1;
 }
