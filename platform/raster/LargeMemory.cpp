@@ -12,13 +12,27 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::uintptr_t kPage = 4096;
 
+// AddressSanitizer guards the ends of the blocks the allocator gives, not of
+// those mapped here: under it every block comes from the allocator.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckedEnds = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckedEnds = true;
+#else
+constexpr bool kCheckedEnds = false;
+#endif
+#else
+constexpr bool kCheckedEnds = false;
+#endif
+
 // Blocks this big are mapped on their own, starting on a huge page, so that
 // all of them but a small tail can come in huge pages: on a virtual machine a
 // small page also costs a trip to the host when it is first touched, even
 // after the kernel has handed it over, and a plane of a few megapixels took
 // longer to touch than to thin.
 bool MappedAlone(std::size_t bytes) {
-    return bytes >= kHugePage;
+    return !kCheckedEnds && bytes >= kHugePage;
 }
 
 // The huge pages a block is given: each one the block fills at least half
