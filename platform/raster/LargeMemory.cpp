@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -42,8 +43,7 @@ std::size_t HugePart(std::size_t bytes) {
 }
 
 std::size_t MappedLength(std::size_t bytes) {
-    const std::size_t pages = (bytes + kPage - 1) & ~(kPage - 1);
-    return pages > HugePart(bytes) ? pages : HugePart(bytes);
+    return std::max<std::size_t>((bytes + kPage - 1) & ~(kPage - 1), HugePart(bytes));
 }
 
 // `length` bytes of fresh zeroed pages starting on a huge page, or null.

@@ -52,16 +52,22 @@ struct Picture {
     StatePlane plane;
 };
 
+// Runs the passes from `first` on one thread until one marks nothing, and
+// returns that pass.
+int AloneUntilNoneMarks(LightPasses& passes, int first) {
+    for (int pass = first;; ++pass) {
+        std::size_t marked = 0;
+        EXPECT_TRUE(passes.Next(Picture::kNeverStops, marked));
+        if (marked == 0) return pass;
+    }
+}
+
 // Passes on one thread until one marks nothing: the judge.
 struct OneThread {
     explicit OneThread(const std::vector<std::string>& rows) : picture(rows) {
         LightPasses passes(picture.plane, Removal());
         picture.FirstPass(passes);
-        for (last = 2;; ++last) {
-            std::size_t marked = 0;
-            passes.Next(Picture::kNeverStops, marked);
-            if (marked == 0) break;
-        }
+        last = AloneUntilNoneMarks(passes, 2);
     }
     Picture picture;
     int last = 0;
@@ -178,11 +184,7 @@ TEST(BandedPasses, HandsBackWhenBehind) {
         }
         if (last == 0) {
             EXPECT_TRUE(outcome.behind) << c.name;
-            for (last = outcome.next;; ++last) {
-                std::size_t marked = 0;
-                ASSERT_TRUE(here.Next(Picture::kNeverStops, marked));
-                if (marked == 0) break;
-            }
+            last = AloneUntilNoneMarks(here, outcome.next);
         }
         EXPECT_EQ(last, judged.last) << c.name;
         EXPECT_EQ(picture.Cells(), judged.picture.Cells()) << c.name;
