@@ -1,7 +1,5 @@
 #include "app/BandedPasses.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -21,47 +19,6 @@ void Pause() {
     __builtin_ia32_pause();
 #endif
 }
-
-// Whether this thread had the processor for a share of the time of each run
-// of kPacedPasses passes, or of the passes in a millisecond if fewer (a pass
-// slowed by other work may take a time slice), from the thread's start.
-class Pace {
-public:
-    static constexpr int kPacedPasses = 16;
-    static constexpr std::int64_t kPacedNanoseconds = 1'000'000;
-
-    explicit Pace(double leastShare)
-        : leastShare_(leastShare),
-          wall_(Nanoseconds(CLOCK_MONOTONIC)),
-          processor_(Nanoseconds(CLOCK_THREAD_CPUTIME_ID)) {}
-
-    // After a pass: true if the run it ends had the processor for less than
-    // the share.
-    bool Behind() {
-        const std::int64_t wall = Nanoseconds(CLOCK_MONOTONIC);
-        if (++passes_ < kPacedPasses && wall - wall_ < kPacedNanoseconds) return false;
-        // The thread's clock is a system call: read once a run.
-        const std::int64_t processor = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-        const bool behind = static_cast<double>(processor - processor_) <
-                            leastShare_ * static_cast<double>(wall - wall_);
-        passes_ = 0;
-        wall_ = wall;
-        processor_ = processor;
-        return behind;
-    }
-
-private:
-    static std::int64_t Nanoseconds(clockid_t clock) {
-        timespec now{};
-        clock_gettime(clock, &now);
-        return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-    }
-
-    double leastShare_;
-    int passes_ = 0;
-    std::int64_t wall_;
-    std::int64_t processor_;
-};
 
 }  // namespace
 
@@ -173,7 +130,7 @@ void BandedPasses::Lower(int first) {
     // reach a window further.
     const Position settled = rowS + s + 64;
     LightPasses& passes = lower_;
-    Pace pace(leastShare_);
+    ProcessorShare share(leastShare_);
     for (int pass = first;; ++pass) {
         if (!Wait(upperDone_, pass)) return aborted_.store(true, std::memory_order_relaxed);
         // The upper band's marks of row S - 1 are centres for row S.
@@ -198,7 +155,7 @@ void BandedPasses::Lower(int first) {
         const std::size_t marked = upperCount_[pass % 2] + passes.Before().Count();
         // Once the last pass on two threads is known, it stays.
         if (marked == 0) lastPass_.store(pass, std::memory_order_relaxed);
-        const bool behind = pace.Behind();
+        const bool behind = share.Behind();
         if ((marked < few_ || behind) && lastBanded_.load(std::memory_order_relaxed) == INT_MAX) {
             behind_ = behind;
             lastBanded_.store(marked == 0 ? pass : pass + 1, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/LightPasses.h"
+#include "app/ProcessorShare.h"
 
 struct ThinningProgress;
 
@@ -50,12 +51,8 @@ class BandedPasses {
 public:
     using Position = LightPasses::Position;
 
-    // The least share of the time the lower band must have had the processor
-    // over a run of passes for the bands to go on; 0: any.
-    static constexpr double kLeastShare = 0.75;
-
     BandedPasses(StatePlane& plane, const RemovalTable& removable, ThinningProgress* progress,
-                 std::size_t few, double leastShare = kLeastShare);
+                 std::size_t few, double leastShare = ProcessorShare::kLeastShare);
 
     struct Outcome {
         bool stopped;  // a stop was asked, or an error came: nothing else holds

@@ -6,13 +6,14 @@
 #include "app/Thinning.h"
 
 PassChain::PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress,
-                     std::uint64_t marksToFollow)
+                     std::uint64_t marksToFollow, double leastShare)
     : steps_(steps),
       work_(work),
       progress_(progress),
       stop_(progress ? &progress->stop : nullptr),
       slots_(kSlots),
-      marksToFollow_(std::max<std::uint64_t>(marksToFollow, 1)) {
+      marksToFollow_(std::max<std::uint64_t>(marksToFollow, 1)),
+      leastShare_(leastShare) {
     Prepare(0);
 }
 
@@ -54,6 +55,7 @@ std::size_t PassChain::Limit(int pass) {
 // again. Each pass looked at touches only its own slot and its neighbours',
 // so two threads seldom meet.
 void PassChain::Run(int thread) {
+    ProcessorShare share(leastShare_);
     int idleRounds = 0;
     bool progressed = false;
     for (int pass = Oldest(); !Ended() && !StopAsked() && TakesPass(thread, Oldest()); ++pass) {
@@ -64,6 +66,9 @@ void PassChain::Run(int thread) {
         StartNext();
         Retire();
         pass = Oldest() - 1;
+        // Judged over rounds that did some work: rounds that wait are quick.
+        if (thread == 1 && progressed && share.Behind() && MoreReadyThanCores(0))
+            return helperBehind_.store(true, std::memory_order_relaxed);
         idleRounds = progressed ? 0 : idleRounds + 1;
         progressed = false;
         // Waiting on the other thread.

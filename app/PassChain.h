@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/ProcessorShare.h"
+
 struct ThinningProgress;
 
 // What the passes do, for the chain to schedule: each pass is a run of
@@ -65,6 +67,11 @@ protected:
 //   written, and handing passes between the cores would move those rows
 //   between caches and keep one thread waiting on the other, which costs
 //   more than a light pass gains.
+// - Thread 1 leaves early where it had the processor for less than
+//   `leastShare` of the time over a run of turns (ProcessorShare) while more
+//   tasks are ready than there are cores: other work holds them, and a pass
+//   thread 1 holds while put aside stops every pass after it for a time
+//   slice. Thread 0 takes every pass, so the chain goes on alone.
 class PassChain {
 public:
     static constexpr int kPassesInFlight = 512;
@@ -73,13 +80,15 @@ public:
     static constexpr int kSharedPasses = 8;
 
     PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress,
-              std::uint64_t marksToFollow = 1);
+              std::uint64_t marksToFollow = 1, double leastShare = ProcessorShare::kLeastShare);
 
     // Advances whatever pass is free and may go on until the chain ends, a
     // stop is asked or Abort is called (thread 1: until the passes it may
-    // take are finished). Thread -1 works alone; threads 0 and 1 work side
-    // by side.
+    // take are finished, or it is behind). Thread -1 works alone; threads 0
+    // and 1 work side by side.
     void Run(int thread);
+    // Thread 1 left the chain as other work held the cores.
+    bool HelperBehind() const { return helperBehind_.load(std::memory_order_relaxed); }
     // Makes every Run return soon, after an error on one thread.
     void Abort() { aborted_.store(true, std::memory_order_relaxed); }
 
@@ -125,6 +134,8 @@ private:
     std::atomic<int> oldest_{0};
     std::atomic<int> newest_{0};
     std::uint64_t marksToFollow_;
+    double leastShare_;
+    std::atomic<bool> helperBehind_{false};
     std::atomic<int> lastPass_{0};
     std::atomic<int> handedOver_{0};
     std::atomic<bool> aborted_{false};

@@ -14,6 +14,7 @@
 #include "app/LightPasses.h"
 #include "app/MarkQueue.h"
 #include "app/PassChain.h"
+#include "app/ProcessorShare.h"
 #include "app/StatePlane.h"
 #include "image/Cimg.h"
 
@@ -116,7 +117,8 @@ public:
             last = InTurn(chain.HandedOver(), threads);
             if (last == 0) return 0;
         }
-        if (sideBySide) {
+        // A second thread put aside would hold up the join by a time slice.
+        if (sideBySide && !chain.HelperBehind() && !MoreReadyThanCores(1)) {
             const std::size_t middle = Rows() / 2;
             RunSideBySide(chain, [&](int thread) {
                 if (thread == 0)
@@ -396,6 +398,12 @@ private:
             if (threads < 2 || marked < many || pass < bandFrom) continue;
             const std::size_t split = BandedPasses::Split(passes.Before(), plane_.Stride());
             if (split < 2 || split > Rows()) continue;
+            // A try costs a thread's start and the passes until it is
+            // judged: none while another task holds the other core.
+            if (MoreReadyThanCores(1)) {
+                bandFrom = pass + kPassesAloneAfterLosing;
+                continue;
+            }
             if (!banded)
                 banded = std::make_unique<BandedPasses>(plane_, removable_, progress_, many / 2);
             const BandedPasses::Outcome outcome = banded->Run(passes, pass + 1, split);

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "app/PassChain.h"
+#include "app/ProcessorShare.h"
 #include "app/Thinning.h"
 
 namespace {
@@ -96,6 +99,9 @@ private:
     std::atomic<const char*> failure_{nullptr};
 };
 
+// The chain's threads side by side whatever else the machine runs.
+constexpr double kAnyShare = 0;
+
 void RunChain(PassChain& chain, int threads) {
     if (threads == 1) {
         chain.Run(-1);
@@ -114,7 +120,7 @@ TEST(PassChain, RunsPassesUntilOneMarksNothing) {
              {std::pair<std::size_t, int>{1, 1}, {5, 3}, {40, 30}, {25, 1500}, {300, 600}}) {
             CheckedPasses passes(steps, lastMarking);
             ThinningProgress progress;
-            PassChain chain(steps, passes, &progress);
+            PassChain chain(steps, passes, &progress, 1, kAnyShare);
             RunChain(chain, threads);
             const std::string where = std::to_string(steps) + " steps, " +
                                       std::to_string(lastMarking) + " passes, threads " +
@@ -142,7 +148,7 @@ TEST(PassChain, HandsOverThePassWithFewMarks) {
                                                {40, 600, 599}}) {
             CheckedPasses passes(steps, 1000);
             passes.MarkFewIn(few, late, kToFollow);
-            PassChain chain(steps, passes, nullptr, kToFollow);
+            PassChain chain(steps, passes, nullptr, kToFollow, kAnyShare);
             RunChain(chain, threads);
             const std::string where = std::to_string(steps) + " steps, few in " +
                                       std::to_string(few) + ", threads " + std::to_string(threads);
@@ -159,7 +165,7 @@ TEST(PassChain, AStopEndsTheRunWithoutALastPass) {
     for (const int threads : {1, 2}) {
         ThinningProgress progress;
         CheckedPasses stopping(50, 1000, 40, &progress);
-        PassChain chain(50, stopping, &progress);
+        PassChain chain(50, stopping, &progress, 1, kAnyShare);
         RunChain(chain, threads);
         EXPECT_EQ(stopping.Failure(), "");
         EXPECT_TRUE(chain.StopAsked());
@@ -185,12 +191,40 @@ TEST(PassChain, AbortEndsTheRunOnBothThreads) {
     for (const int threads : {1, 2}) {
         PassChain* chainOf = nullptr;
         Aborting passes(chainOf);
-        PassChain chain(100, passes, nullptr);
+        PassChain chain(100, passes, nullptr, 1, kAnyShare);
         chainOf = &chain;
         RunChain(chain, threads);
         EXPECT_TRUE(chain.StopAsked());
         EXPECT_EQ(chain.LastPass(), 0);
     }
+}
+
+// Beside threads that keep every core busy, thread 1 is put aside and
+// leaves (a share above all the time is never had); thread 0 runs every
+// pass to the end.
+TEST(PassChain, TheHelperLeavesWhenOtherWorkHoldsTheCores) {
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (unsigned k = 0; k < cores; ++k)
+        busy.emplace_back([&] {
+            while (!done.load(std::memory_order_relaxed)) {
+            }
+        });
+    const bool crowded = MoreReadyThanCores(0);
+    // Enough turns in the shared passes for thread 1 to be judged.
+    constexpr std::size_t kSteps = 200000;
+    constexpr int kLastMarking = 20;
+    CheckedPasses passes(kSteps, kLastMarking);
+    PassChain chain(kSteps, passes, nullptr, 1, 2.0);
+    RunChain(chain, 2);
+    done = true;
+    for (std::thread& thread : busy) thread.join();
+    if (!crowded) GTEST_SKIP() << "the tasks ready to run cannot be counted here";
+    EXPECT_TRUE(chain.HelperBehind());
+    EXPECT_EQ(passes.Failure(), "");
+    EXPECT_EQ(chain.LastPass(), kLastMarking);
+    for (int pass = 0; pass <= kLastMarking; ++pass) ASSERT_EQ(passes.Done(pass), kSteps);
 }
 
 }  // namespace
