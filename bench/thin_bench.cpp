@@ -253,10 +253,12 @@ int main(int argc, char** argv) {
         report(name, Measure(std::string(CORVANEL_BENCH_DATA) + "/" + name, false, 1));
 
     // Two threads must not lose to one where they are chosen, also when
-    // another program keeps a core busy.
+    // another program keeps a core busy: every picture chosen for two.
     std::printf("\n%-32s %16s %9s %9s %8s\n", "beside a busy core", "size", "1 thr ms", "2 thr ms",
                 "1/2 thr");
-    for (const auto& picture : manyPasses) {
+    std::vector<Picture> chosenForTwo = pictures;
+    chosenForTwo.insert(chosenForTwo.end(), manyPasses.begin(), manyPasses.end());
+    for (const auto& picture : chosenForTwo) {
         const bench::GreyPicture grey = picture.make();
         if (ThinningThreads(grey.width, grey.height) < 2) continue;
         bench::SaveAsBmp(grey, file);
