@@ -84,7 +84,7 @@ constexpr std::size_t kMostToFollow = 4096;
 // half that.
 constexpr std::size_t kMostToBand = 1024;
 // Passes run alone before the bands are tried again after they were slowed
-// by other work.
+// by other work, or while another task was ready to run.
 constexpr int kPassesAloneAfterLosing = 64;
 
 class Thinner final : public PassWork {
@@ -105,7 +105,10 @@ public:
     int Run(int threads) {
         PassChain chain(Rows(), *this, progress_, MarksToFollow());
         chain_ = &chain;
-        const bool sideBySide = threads > 1 && SideBySideFits();
+        // A second thread beside other work that holds the cores waits a
+        // time slice whenever it is put aside, and all passes after the one
+        // it holds wait with it.
+        const bool sideBySide = threads > 1 && SideBySideFits() && !MoreReadyThanCores(1);
         if (sideBySide)
             RunSideBySide(chain, [&](int thread) { chain.Run(thread); });
         else

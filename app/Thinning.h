@@ -18,7 +18,8 @@ inline constexpr std::uint8_t kWhite = 255;
 // With two threads, consecutive passes run side by side, a few rows apart,
 // where the picture is at least 62 pixels wide and 9 rows high, and the
 // late passes that still mark many pixels run in two bands of rows; the
-// result is the same.
+// result is the same. Where other work holds the cores, the second thread
+// steps aside and the engine goes on alone.
 //
 // With a progress record, another thread may follow the work and stop it:
 // a stop request is seen before the engine's next row, and then Thin leaves
