@@ -44,9 +44,10 @@ struct ThinningProgress;
 // ends the thinning there; fewer than `few` makes pass q + 1 the last run on
 // two threads, and the caller goes on alone from pass q + 2. So does a run
 // of passes in which the lower band had the processor for less than
-// `leastShare` of the time (`behind`): another program is taking the cores,
-// a band then waits a time slice for the other pass after pass, and two
-// threads lose to one several times over.
+// `leastShare` of the time while more tasks were ready than cores
+// (`behind`): another program is taking the cores, a band then waits a time
+// slice for the other pass after pass, and two threads lose to one several
+// times over.
 class BandedPasses {
 public:
     using Position = LightPasses::Position;

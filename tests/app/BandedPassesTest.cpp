@@ -9,8 +9,10 @@
 
 #include "app/BandedPasses.h"
 #include "app/LightPasses.h"
+#include "app/ProcessorShare.h"
 #include "app/StatePlane.h"
 #include "app/Thinning.h"
+#include "support/BusyCores.h"
 
 namespace {
 
@@ -165,10 +167,13 @@ TEST(BandedPasses, HandsBackAfterAPassThatMarksFew) {
     }
 }
 
-// Bands that must have had the processor for more than all the time are
-// behind after every run of passes: they hand back, say so, and one thread
-// goes on from there as from any other hand-back.
+// Bands that must have had the processor for more than all the time, beside
+// threads that keep every core busy, are behind after every run of passes:
+// they hand back, say so, and one thread goes on from there as from any
+// other hand-back.
 TEST(BandedPasses, HandsBackWhenBehind) {
+    const BusyCores busy;
+    if (!MoreReadyThanCores(0)) GTEST_SKIP() << "the tasks ready to run cannot be counted here";
     for (const Case& c : Cases()) {
         const OneThread judged(c.rows);
         Picture picture(c.rows);

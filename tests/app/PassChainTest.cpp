@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <tuple>
-#include <vector>
 
 #include "app/PassChain.h"
 #include "app/ProcessorShare.h"
 #include "app/Thinning.h"
+#include "support/BusyCores.h"
 
 namespace {
 
@@ -203,24 +202,16 @@ TEST(PassChain, AbortEndsTheRunOnBothThreads) {
 // leaves (a share above all the time is never had); thread 0 runs every
 // pass to the end.
 TEST(PassChain, TheHelperLeavesWhenOtherWorkHoldsTheCores) {
-    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
-    std::atomic<bool> done{false};
-    std::vector<std::thread> busy;
-    for (unsigned k = 0; k < cores; ++k)
-        busy.emplace_back([&] {
-            while (!done.load(std::memory_order_relaxed)) {
-            }
-        });
-    const bool crowded = MoreReadyThanCores(0);
     // Enough turns in the shared passes for thread 1 to be judged.
     constexpr std::size_t kSteps = 200000;
     constexpr int kLastMarking = 20;
     CheckedPasses passes(kSteps, kLastMarking);
     PassChain chain(kSteps, passes, nullptr, 1, 2.0);
-    RunChain(chain, 2);
-    done = true;
-    for (std::thread& thread : busy) thread.join();
-    if (!crowded) GTEST_SKIP() << "the tasks ready to run cannot be counted here";
+    {
+        const BusyCores busy;
+        if (!MoreReadyThanCores(0)) GTEST_SKIP() << "the tasks ready to run cannot be counted here";
+        RunChain(chain, 2);
+    }
     EXPECT_TRUE(chain.HelperBehind());
     EXPECT_EQ(passes.Failure(), "");
     EXPECT_EQ(chain.LastPass(), kLastMarking);
