@@ -155,10 +155,7 @@ void BandedPasses::Lower(int first) {
         const std::size_t marked = upperCount_[pass % 2] + passes.Before().Count();
         // Once the last pass on two threads is known, it stays.
         if (marked == 0) lastPass_.store(pass, std::memory_order_relaxed);
-        // Only other work counts: a band also loses the processor for a
-        // moment where it waits on the system, as the first passes of a
-        // process do while their memory is mapped.
-        const bool behind = share.Behind() && MoreReadyThanCores(0);
+        const bool behind = share.Behind();
         if ((marked < few_ || behind) && lastBanded_.load(std::memory_order_relaxed) == INT_MAX) {
             behind_ = behind;
             lastBanded_.store(marked == 0 ? pass : pass + 1, std::memory_order_relaxed);

@@ -67,7 +67,7 @@ void PassChain::Run(int thread) {
         Retire();
         pass = Oldest() - 1;
         // Judged over rounds that did some work: rounds that wait are quick.
-        if (thread == 1 && progressed && share.Behind() && MoreReadyThanCores(0))
+        if (thread == 1 && progressed && share.Behind())
             return helperBehind_.store(true, std::memory_order_relaxed);
         idleRounds = progressed ? 0 : idleRounds + 1;
         progressed = false;

@@ -30,7 +30,7 @@ bool ProcessorShare::Behind() {
     steps_ = 0;
     wall_ = wall;
     processor_ = processor;
-    return behind;
+    return behind && MoreReadyThanCores(0);
 }
 
 // The fourth field of /proc/loadavg is "ready/all": the tasks running or

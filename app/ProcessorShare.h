@@ -11,9 +11,11 @@
 // Whether a thread had the processor for at least a share of the time, over
 // each run of kSteps steps, or of the steps in a millisecond if fewer, from
 // the moment it was made on that thread (a step slowed by other work may
-// take a time slice, so the first counts too). A thread also loses the
-// processor for a moment where it waits on the system, as for a lock on
-// the memory map: MoreReadyThanCores tells that from other work.
+// take a time slice, so the first counts too), while other work holds the
+// cores. A thread also loses the processor for a moment where it waits on
+// the system, as for a lock on the memory map, or as the first passes of a
+// process do while their memory is mapped: that is not other work, and
+// MoreReadyThanCores tells the two apart.
 class ProcessorShare {
 public:
     // The least share for a second thread to go on; 0: any.
@@ -24,7 +26,7 @@ public:
     explicit ProcessorShare(double leastShare);
 
     // After a step: true if the run it ends had the processor for less than
-    // the share.
+    // the share and more tasks are ready than cores.
     bool Behind();
 
 private:

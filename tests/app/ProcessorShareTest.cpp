@@ -4,12 +4,16 @@
 #include <thread>
 
 #include "app/ProcessorShare.h"
+#include "support/BusyCores.h"
 
 namespace {
 
-// A thread that sleeps through its steps had the processor for almost none
-// of the time; asked for no share, it is never behind.
+// A thread that sleeps through its steps, beside threads that keep every
+// core busy, had the processor for almost none of the time; asked for no
+// share, it is never behind.
 TEST(ProcessorShare, AThreadThatWaitsIsBehind) {
+    const BusyCores busy;
+    if (!MoreReadyThanCores(0)) GTEST_SKIP() << "the tasks ready to run cannot be counted here";
     ProcessorShare wanting(ProcessorShare::kLeastShare);
     ProcessorShare content(0);
     bool behind = false;
