@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/Binarize.h"
-#include "app/Thinning.h"
+#include "app/engine/Binarize.h"
+#include "app/engine/Thinning.h"
 #include "bench/BenchPictures.h"
 #include "image/Cimg.h"
 #include "support/LiteralThinning.h"

@@ -4,7 +4,7 @@
 #include "cli/StandardStream.h"
 #include "image/Cimg.h"
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/Error.h"
+#include "platform/system/Error.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/raster/MemoryLimit.h"
+#include "platform/system/MemoryLimit.h"
 
 const char kSynopsis[] =
     "usage: corvanel-thin [OPTION]... INPUT OUTPUT\n"

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/Binarize.h"
-#include "cli/OutputFormat.h"
+#include "app/engine/Binarize.h"
+#include "platform/formats/OutputFormat.h"
 
 // The level a picture is made black and white at: a fixed one, or Otsu's
 // for each picture.

@@ -4,7 +4,7 @@
 #include "cli/Console.h"
 #include "cli/ThinFile.h"
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/MemoryLimit.h"
+#include "platform/system/MemoryLimit.h"
 
 ExitStatus Run(const Options& options) {
     platform::SetMaxPixelBytes(

@@ -7,11 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "platform/formats/Png.h"
+#include "platform/formats/Pnm.h"
+#include "platform/formats/Tiff.h"
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/Png.h"
-#include "platform/raster/Pnm.h"
-#include "platform/raster/SafeSave.h"
-#include "platform/raster/Tiff.h"
+#include "platform/system/SafeSave.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cli/StandardStream.h"
-#include "platform/raster/Error.h"
-#include "platform/raster/InputFile.h"
-#include "platform/raster/Messages.h"
-#include "platform/raster/PictureFormat.h"
+#include "platform/formats/PictureFormat.h"
+#include "platform/system/Error.h"
+#include "platform/system/InputFile.h"
+#include "platform/system/Messages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/raster/FileDescriptor.h"
+#include "platform/system/FileDescriptor.h"
 
 // An input as a regular file, as the readers by content take it (they open
 // it once for the first bytes and again to read). A regular file is named

@@ -5,19 +5,19 @@
 #include <optional>
 #include <system_error>
 
-#include "app/Binarize.h"
-#include "app/SharedTexts.h"
-#include "app/Thinning.h"
-#include "app/Threshold.h"
+#include "app/engine/Binarize.h"
+#include "app/engine/Thinning.h"
+#include "app/engine/Threshold.h"
 #include "cli/LoadInput.h"
 #include "cli/SavePicture.h"
 #include "cli/StandardStream.h"
 #include "cli/StepClock.h"
+#include "cli/Texts.h"
 #include "cli/ThinningWatch.h"
 #include "image/Cimg.h"
-#include "platform/raster/Error.h"
-#include "platform/raster/PictureFormat.h"
-#include "platform/raster/SafeSave.h"
+#include "platform/formats/PictureFormat.h"
+#include "platform/system/Error.h"
+#include "platform/system/SafeSave.h"
 
 namespace {
 

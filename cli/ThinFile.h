@@ -5,7 +5,7 @@
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/Options.h"
-#include "cli/OutputFormat.h"
+#include "platform/formats/OutputFormat.h"
 
 // One picture to load, thin and save.
 struct FileJob {

@@ -12,12 +12,12 @@
 
 #include <pybind11/pybind11.h>
 
-#include "platform/raster/FileName.h"
-#include "platform/raster/PictureFormat.h"
-#include "platform/raster/Png.h"
-#include "platform/raster/Pnm.h"
-#include "platform/raster/SafeSave.h"
-#include "platform/raster/Tiff.h"
+#include "platform/formats/PictureFormat.h"
+#include "platform/formats/Png.h"
+#include "platform/formats/Pnm.h"
+#include "platform/formats/Tiff.h"
+#include "platform/system/FileName.h"
+#include "platform/system/SafeSave.h"
 
 namespace corvanel_python {
 namespace {

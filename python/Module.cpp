@@ -13,8 +13,8 @@
 #include "Conversions.h"
 #include "Docstrings.h"
 #include "Files.h"
-#include "app/Binarize.h"
-#include "app/Thinning.h"
+#include "app/engine/Binarize.h"
+#include "app/engine/Thinning.h"
 #include "image/Cimg.h"
 
 namespace corvanel_python {

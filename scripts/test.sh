@@ -27,7 +27,7 @@ ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_TSAN=ON \
   -DCORVANEL_WINDOW=OFF -DCORVANEL_BENCH=OFF
 cmake --build build-tsan -j"$(nproc)" --target engine_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/app/engine_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/app/engine/engine_tests
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANEL_FUZZ=ON -DCORVANEL_WINDOW=OFF -DCORVANEL_TESTS=OFF -DCORVANEL_BENCH=OFF

@@ -16,7 +16,7 @@ from conftest import TEST_DATA, blobs
 CORVANEL_THIN = os.environ.get("CORVANEL_THIN", "corvanel-thin")
 
 # Every committed picture with its independent decoding beside it (the
-# fixture scripts in tests/platform/raster made both).
+# fixture scripts in tests/platform/raster and tests/platform/formats made both).
 PICTURES = sorted(path.name for path in TEST_DATA.iterdir()
                   if path.suffix in (".bmp", ".jpg") and path.with_suffix(".ppm").exists())
 

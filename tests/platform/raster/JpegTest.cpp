@@ -15,9 +15,9 @@
 #include <jerror.h>
 
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/Error.h"
 #include "platform/raster/Jpeg.h"
-#include "platform/raster/Messages.h"
+#include "platform/system/Error.h"
+#include "platform/system/Messages.h"
 #include "support/BmpBuilder.h"
 #include "support/JpegSegments.h"
 #include "support/PnmFile.h"
