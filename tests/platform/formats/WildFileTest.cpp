@@ -27,13 +27,13 @@ using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-std::string Codecs(const std::string& name) {
-    return DataFile("codecs/" + name);
+std::string Wild(const std::string& name) {
+    return DataFile("wild/" + name);
 }
 
 TBitmap Reference(const std::string& name) {
     TBitmap reference;
-    reference.LoadFromFile(Codecs("ref-" + name + ".bmp"));
+    reference.LoadFromFile(Wild("ref-" + name + ".bmp"));
     return To24Bit(reference);
 }
 
@@ -59,7 +59,7 @@ class ReadsCutTiff : public testing::TestWithParam<CutFile> {};
 TEST_P(ReadsCutTiff, KeepingTheBandsBeforeTheCutAndTheRestBlack) {
     const CutFile& c = GetParam();
     TBitmap read;
-    LoadPictureByContent(Codecs(c.file), read);
+    LoadPictureByContent(Wild(c.file), read);
     const TBitmap picture = To24Bit(read);
     const TBitmap reference = Reference(c.reference);
     ASSERT_EQ(picture.Width(), reference.Width());
@@ -129,7 +129,7 @@ TEST(RefusesWildTiff, WithLibtiffsFatalReason) {
         {"tiff-no-pixel-data.tif", "Read error at scanline"},
     };
     for (const auto& c : cases) {
-        const std::string file = Codecs(c.file);
+        const std::string file = Wild(c.file);
         TBitmap picture;
         try {
             LoadPictureByContent(file, picture);
@@ -151,7 +151,7 @@ TEST(RefusesWildTiff, WithoutPixelDataBeforeTouchingItsDeclaredSize) {
         const std::size_t before = PeakResidentBytes();
         TBitmap picture;
         try {
-            LoadPictureByContent(Codecs("tiff-no-pixel-data.tif"), picture);
+            LoadPictureByContent(Wild("tiff-no-pixel-data.tif"), picture);
             return 2;
         } catch (const Error& e) {
             if (e.reason() != Reason::Tiff) return 3;
@@ -182,7 +182,7 @@ TEST_P(ReadsOrientedTiff, TurnedAsItsOrientationSays) {
     const std::string file =
         "tiff-oriented-" + c.kind + "-" + std::to_string(c.orientation) + ".tif";
     TBitmap read;
-    LoadPictureByContent(Codecs(file), read);
+    LoadPictureByContent(Wild(file), read);
     const TBitmap picture = To24Bit(read);
     const TBitmap reference = Reference("oriented-" + c.kind);
     ASSERT_EQ(picture.Width(), reference.Width());
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Wild, ReadsOrientedTiff, testing::ValuesIn(OrientedFile
 TEST(ReadsOrientedTiff, TurnsTheResolutionWithAQuarterTurn) {
     TempDir dir;
     const std::string file = dir.File("turned.tif");
-    WriteBytes(file, ReadBytes(Codecs("tiff-oriented-rgb-6.tif")));
+    WriteBytes(file, ReadBytes(Wild("tiff-oriented-rgb-6.tif")));
     const std::string command = "tiffset -s 282 100.0 " + file + " && tiffset -s 283 300.0 " +
                                 file + " && tiffset -s 296 2 " + file;
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -231,7 +231,7 @@ TEST(ReadsOrientedTiff, TurnsTheResolutionWithAQuarterTurn) {
 // valid and shows the same picture.
 TEST(ReadsPngPastItsPalette, WithTheTablePaddedBlack) {
     TBitmap picture;
-    LoadPictureByContent(Codecs("png-index-past-palette.png"), picture);
+    LoadPictureByContent(Wild("png-index-past-palette.png"), picture);
     ASSERT_EQ(picture.PixelFormat(), pf8bit);
     ASSERT_EQ(picture.ColourTable().size(), 256u);
     for (std::size_t i = 2; i < 256; ++i) {

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the fixtures of files as they come from the wild into
-tests/data/codecs/: TIFF files cut short (a tiled one in its last row of
+tests/data/wild/: TIFF files cut short (a tiled one in its last row of
 tiles, a planar one in its blue plane, a G4 one in strips, a G4 one in a
-single strip), a G4 fax with a bad code word, a TIFF that declares
+single strip), a TIFF in strips to cut while it is read, a G4 fax with a
+bad code word, a TIFF that declares
 20000 x 20000 16-bit planar RGBA and holds no pixel data, TIFF files of
 every Orientation, and a PNG whose pixels use entries past its palette.
 Beside them, the pictures they must show as 24-bit BMP files (ref-*.bmp).
@@ -24,7 +25,7 @@ import zlib
 
 from PIL import Image, ImageDraw
 
-DATA = pathlib.Path(__file__).resolve().parents[2] / "data" / "codecs"
+DATA = pathlib.Path(__file__).resolve().parents[2] / "data" / "wild"
 
 # Big enough for three tiles of 16 across and down, and five strips of 8.
 SIDE = 40
@@ -170,6 +171,18 @@ def make_cut_tiff():
         cut("tiff-cut-g4-one-strip.tif", starts[0] + 20)
 
 
+def make_strips_to_cut():
+    """256 x 256 grey in 16 strips of 4 KiB, its directory first: the file
+    the tests cut while it is read, at 32 KiB, well inside the pixel data."""
+    with tempfile.TemporaryDirectory(dir=DATA) as tmp:
+        work = pathlib.Path(tmp).name
+        drawing(256, 256).convert("L").save(path(f"{work}/grey.tif"))
+        tiffcp(f"{work}/grey.tif", f"{work}/strips.tif", "-r", "16")
+        starts = directory_first(f"{work}/strips.tif", "tiff-grey-strips.tif")
+    if not starts[0] < 32768 < starts[-1]:
+        raise SystemExit("tiff-grey-strips.tif: 32 KiB is not inside its pixel data")
+
+
 def fax_errors(name):
     run = subprocess.run(["tiffinfo", "-D", path(name)], capture_output=True, text=True)
     return run.stderr
@@ -281,6 +294,7 @@ def make_index_past_palette():
 def main():
     DATA.mkdir(parents=True, exist_ok=True)
     make_cut_tiff()
+    make_strips_to_cut()
     make_damaged_g4()
     make_no_pixel_data()
     make_oriented_tiff()
