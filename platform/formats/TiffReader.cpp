@@ -43,7 +43,7 @@ namespace {
 }
 
 [[noreturn]] void Refused(const ReadableFile& file, const TiffMessages& messages) {
-    Invalid(file, Reason::Tiff, messages.Text());
+    Invalid(file, Reason::Tiff, messages.Text("libtiff refused it without a reason"));
 }
 
 // libtiff reads through a descriptor of its own, which it closes; "m" keeps
