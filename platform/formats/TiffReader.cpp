@@ -284,6 +284,11 @@ std::uint32_t FirstRowPastTheEnd(TIFF* tif, const Header& h, std::uint64_t fileS
     return first;
 }
 
+void CheckTheLimit(const OrientedSize& seen, TPixelFormat format) {
+    const std::size_t stride = RowStride(seen.width, BitsPerPixel(format));
+    if (stride == 0 || seen.height > MaxPixelBytes() / stride) TooLarge();
+}
+
 // Bytes the pixels of strip or tile i take uncompressed (a strip's last
 // band may be shorter).
 std::uint64_t UncompressedBytes(TIFF* tif, const Header& h, std::uint32_t i,
@@ -377,10 +382,19 @@ void Decode(const ReadableFile& file, TBitmap& bitmap) {
     TIFF* tif = handle.get();
     const Header h = ReadHeader(tif, file);
     const Route route = RouteOf(h);
-    CheckStripsHoldTheirPixels(tif, file, h);
     const std::vector<std::uint8_t> tileBuffer = ExactTileBuffer(tif, h);
 
     const OrientedSize seen = SizeAsSeen(h.orientation, h.width, h.height);
+    // Past the raster limit first: a larger limit lets it through.
+    CheckTheLimit(seen, FormatOf(route));
+    CheckStripsHoldTheirPixels(tif, file, h);
+    // Cut before its first band: nothing to keep, and no buffer of the
+    // declared size is made for it.
+    if (FirstRowPastTheEnd(tif, h, file.Size()) == 0)
+        Invalid(file, Reason::Tiff,
+                "the file ends at " + std::to_string(file.Size()) +
+                    " bytes, before the data of its first " + (h.tiled ? "row of tiles" : "strip") +
+                    ": not one row is there");
     bitmap.SetSize(static_cast<int>(seen.width), static_cast<int>(seen.height), FormatOf(route));
     const bool whiteIsZero = h.photometric == PHOTOMETRIC_MINISWHITE;
     std::uint8_t blackByte = 0;

@@ -392,8 +392,10 @@ TEST(RasterLimit, PastFourGibibytesEachReaderMakesTheRaster) {
         {"PGM of 70000 squared", Text("P5 70000 70000 255\n") + Bytes(64, 1),
          Reason::ShortPixelData},
         {"PNG of 70000 squared", Png(Ihdr(70000, 70000, 8, 0), rows), Reason::Png},
-        {"TIFF of 70000 squared", Tiff(Fields(70000, 70000, 8, 1, 1, 6), Bytes(6, 7)),
-         Reason::Tiff},
+        // PackBits: an uncompressed strip this short is refused before the
+        // raster is made.
+        {"TIFF of 70000 squared",
+         Tiff(With(Fields(70000, 70000, 8, 1, 1, 6), 259, 32773), Bytes(6, 7)), Reason::Tiff},
     };
     for (const auto& c : cases) {
         TBitmap picture;

@@ -122,12 +122,14 @@ TEST(RefusesWildTiff, WithLibtiffsFatalReason) {
         const char* reason;  // the start of libtiff's words
     } cases[] = {
         // One strip of G4, cut: no row is known to be right.
-        {"tiff-cut-g4-one-strip.tif", "Read error at scanline"},
+        {"tiff-cut-g4-one-strip.tif",
+         "the file ends at 142 bytes, before the data of its first strip: not one row is there"},
         // The decoder reports a bad code word and goes on; we do not.
         {"tiff-damaged-g4.tif", "Bad code word at line 42 of strip 0"},
         // 20000 x 20000 16-bit RGBA in four planes, and 186 bytes: the
         // strips past the end, or of 10 bytes each.
-        {"tiff-no-pixel-data.tif", "Read error at scanline"},
+        {"tiff-no-pixel-data.tif",
+         "the file ends at 186 bytes, before the data of its first strip: not one row is there"},
         {"tiff-short-strips.tif", "strip 0 holds 10 bytes of the 800000000 its pixels take"},
     };
     for (const auto& c : cases) {
