@@ -1,5 +1,7 @@
 #include "platform/formats/TiffOrientation.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace platform {
@@ -73,32 +75,61 @@ std::uint8_t* OrientedRows::Row(std::uint32_t y) {
 void OrientedRows::Place(std::uint32_t y) {
     if (orientation_ == 1 || orientation_ == 4) return;
     const std::uint8_t* stored = scratch_.data();
-    const std::size_t lastX = width_ - 1;
-    const std::size_t lastY = height_ - 1;
-    for (std::size_t x = 0; x < width_; ++x) {
-        // Where stored pixel (x, y) is seen.
-        std::size_t px = x, py = y;
-        switch (orientation_) {
-            case 2:
-                px = lastX - x;
-                break;
-            case 3:
-                px = lastX - x, py = lastY - y;
-                break;
-            case 5:
-                px = y, py = x;
-                break;
-            case 6:
-                px = lastY - y, py = x;
-                break;
-            case 7:
-                px = lastY - y, py = lastX - x;
-                break;
-            case 8:
-                px = y, py = lastX - x;
-                break;
+    const std::ptrdiff_t lastX = static_cast<std::ptrdiff_t>(width_) - 1;
+    const std::ptrdiff_t lastY = static_cast<std::ptrdiff_t>(height_) - 1;
+    const auto row = static_cast<std::ptrdiff_t>(y);
+    // Where stored pixel (0, y) is seen, and the step to the next one's place.
+    std::ptrdiff_t px = 0, py = 0, ax = 0, ay = 0;
+    switch (orientation_) {
+        case 2:
+            px = lastX, py = row, ax = -1;
+            break;
+        case 3:
+            px = lastX, py = lastY - row, ax = -1;
+            break;
+        case 5:
+            px = row, ay = 1;
+            break;
+        case 6:
+            px = lastY - row, ay = 1;
+            break;
+        case 7:
+            px = lastY - row, py = lastX, ay = -1;
+            break;
+        default:  // 8
+            px = row, py = lastX, ay = -1;
+            break;
+    }
+    if (ay == 0) {
+        std::uint8_t* seen = pixels_ + static_cast<std::size_t>(py) * stride_;
+        for (std::size_t x = 0; x < width_; ++x)
+            PutPixel(seen, static_cast<std::size_t>(px + ax * static_cast<std::ptrdiff_t>(x)),
+                     bits_, PixelAt(stored, x, bits_));
+        return;
+    }
+    // A stored row becomes a column: one place a row, a stride apart.
+    const std::ptrdiff_t step = ay * static_cast<std::ptrdiff_t>(stride_);
+    std::ptrdiff_t at = py * static_cast<std::ptrdiff_t>(stride_);
+    if (bits_ == 1) {
+        // The picture starts as zeros and each place is written once, so
+        // only the ones are set, and a byte of zeros is eight steps on.
+        at += px / 8;
+        const auto bit = static_cast<std::uint8_t>(0x80u >> (px % 8));
+        for (std::size_t x = 0; x < width_; x += 8) {
+            const std::uint8_t eight = stored[x / 8];
+            const std::size_t count = std::min<std::size_t>(8, width_ - x);
+            for (std::size_t k = 0; eight != 0 && k < count; ++k)
+                if ((eight >> (7 - k)) & 1u)
+                    pixels_[at + static_cast<std::ptrdiff_t>(k) * step] |= bit;
+            at += 8 * step;
         }
-        PutPixel(pixels_ + py * stride_, px, bits_, PixelAt(stored, x, bits_));
+    } else if (bits_ == 8) {
+        at += px;
+        for (std::size_t x = 0; x < width_; ++x, at += step) pixels_[at] = stored[x];
+    } else {
+        at += 3 * px;
+        for (std::size_t x = 0; x < width_; ++x, at += step)
+            std::memcpy(pixels_ + at, stored + 3 * x, 3);
     }
 }
 

@@ -27,7 +27,8 @@ bool TurnsRowsIntoColumns(std::uint16_t orientation);
 // clockwise, 7 transverse, 8 a quarter anticlockwise). A stored row is
 // decoded into Row(y), then Place(y) puts it where it belongs; for 1 and 4
 // Row(y) is the picture's own row. Any other value counts as 1. The picture
-// must be of SizeAsSeen() in pf1bit, pf8bit or pf24bit.
+// must be of SizeAsSeen() in pf1bit, pf8bit or pf24bit, all zeros, and each
+// stored row placed once.
 class OrientedRows {
 public:
     OrientedRows(TBitmap& picture, std::uint16_t orientation, std::uint32_t storedWidth,
