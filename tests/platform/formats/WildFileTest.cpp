@@ -199,9 +199,9 @@ TEST_P(ReadsOrientedTiff, TurnedAsItsOrientationSays) {
 
 std::vector<OrientedFile> OrientedFiles() {
     std::vector<OrientedFile> files;
-    // 1-bit G4, 8-bit grey and RGB strips row by row; a palette through
-    // libtiff's RGBA interface.
-    for (const char* kind : {"bw-g4", "grey", "rgb", "palette"})
+    // 1-bit G4 (of two sizes: its rows turn in groups of eight), 8-bit grey
+    // and RGB strips row by row; a palette through libtiff's RGBA interface.
+    for (const char* kind : {"bw-g4", "bw-g4-wide", "grey", "rgb", "palette"})
         for (int orientation = 1; orientation <= 8; ++orientation)
             files.push_back({kind, orientation});
     return files;

@@ -244,14 +244,15 @@ def make_oriented_tiff():
     """Each kind of picture in all eight orientations: stored turned the
     other way, so that each shows the picture of ref-oriented-KIND.bmp."""
     seen = drawing(19, 13)
-    kinds = {"bw-g4": bilevel(seen), "grey": seen.convert("L"), "rgb": seen,
-             "palette": palette16(seen)}
+    # 1-bit rows turn eight at a time: several groups and a part of one.
+    kinds = {"bw-g4": bilevel(seen), "bw-g4-wide": bilevel(drawing(45, 27)),
+             "grey": seen.convert("L"), "rgb": seen, "palette": palette16(seen)}
     for kind, picture in kinds.items():
         picture.convert("RGB").save(path(f"ref-oriented-{kind}.bmp"))
         for orientation, turn in STORED_FROM_SEEN.items():
             stored = picture if turn is None else picture.transpose(turn)
             name = f"tiff-oriented-{kind}-{orientation}.tif"
-            if kind == "bw-g4":
+            if kind.startswith("bw-g4"):
                 with tempfile.TemporaryDirectory(dir=DATA) as tmp:
                     work = pathlib.Path(tmp).name
                     stored.save(path(f"{work}/bw.tif"))
