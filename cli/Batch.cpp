@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine/Threads.h"
 #include "cli/BatchProgress.h"
 #include "cli/ThinFile.h"
 
@@ -47,8 +48,7 @@ bool OutputsClash(const std::vector<FileJob>& jobs, Console& console) {
 }
 
 int JobsToRun(const Options& options, std::size_t files) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int jobs = options.jobs > 0 ? options.jobs : cores;
+    const int jobs = options.jobs > 0 ? options.jobs : UsableCores();
     return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), files));
 }
 

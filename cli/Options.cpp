@@ -25,7 +25,11 @@ const char kHelpText[] =
     "  --threshold otsu   Otsu's threshold, found for each picture\n"
     "  --format FORMAT    write bmp, png, pbm or tiff whatever OUTPUT is called\n"
     "  --output-dir DIR   write every INPUT into DIR (a batch)\n"
-    "  --jobs N           thin N files of a batch at once (default: one per core)\n"
+    "  --jobs N           thin N files of a batch at once (default: one per usable\n"
+    "                     core)\n"
+    "  --threads N        thin each picture on at most N threads (the thinning\n"
+    "                     uses two at most, and one where one core is usable;\n"
+    "                     default: two for big pictures where two are usable)\n"
     "  --max-memory SIZE  the most pixel memory one picture may take, as 4G, 800M\n"
     "                     or bytes (default: a quarter of the memory, at least 1G)\n"
     "  --no-thin          load and write back unchanged (a format converter)\n"
@@ -109,6 +113,17 @@ Problem SetJobs(Options& options, const std::string& value) {
     return std::nullopt;
 }
 
+constexpr int kMostThreads = 256;
+
+Problem SetThreads(Options& options, const std::string& value) {
+    const std::optional<int> threads = SmallNumber(value, 3);
+    if (!threads || *threads < 1 || *threads > kMostThreads)
+        return "--threads " + Quoted(value) + " is not a number of threads from 1 to " +
+               std::to_string(kMostThreads);
+    options.threads = *threads;
+    return std::nullopt;
+}
+
 Problem SetMaxMemory(Options& options, const std::string& value) {
     options.maxMemory = platform::ParseByteSize(value);
     if (!options.maxMemory)
@@ -125,7 +140,7 @@ struct Valued {
 
 constexpr Valued kValued[] = {
     {"--threshold", SetThreshold}, {"--format", SetFormat},        {"--output-dir", SetOutputDir},
-    {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory},
+    {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory}, {"--threads", SetThreads},
 };
 
 // A lone "-" is a name.

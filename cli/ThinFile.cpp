@@ -49,7 +49,9 @@ bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock&
         Binarize(store, threshold);
         clock.Done("binarise", " (threshold " + std::to_string(threshold) + ")");
         const int width = store.Bitmap()->Width(), height = store.Bitmap()->Height();
-        const int threads = job.oneThread ? 1 : ThinningThreads(width, height);
+        const int threads = options.threads > 0 ? options.threads
+                            : job.oneThread     ? 1
+                                                : ThinningThreads(width, height);
         std::optional<ThinningWatch> watch;
         if (!job.inBatch) watch.emplace(console, InputName(job.input));
         const int passes = Thin(store, width, height, threads, watch ? watch->Progress() : nullptr);
