@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "cli/BatchProgress.h"
+#include "cli/LoadInput.h"
+#include "cli/SavePicture.h"
 #include "cli/ThinFile.h"
 
 namespace {
@@ -38,8 +40,8 @@ bool OutputsClash(const std::vector<FileJob>& jobs, Console& console) {
     for (const FileJob& job : jobs) {
         const auto [place, fresh] = seen.emplace(job.output, &job);
         if (!fresh) {
-            console.Say(place->second->input + " and " + job.input + " would both be written to " +
-                        job.output);
+            console.Say(InputName(place->second->input) + " and " + InputName(job.input) +
+                        " would both be written to " + OutputName(job.output));
             return true;
         }
     }

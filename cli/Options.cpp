@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/system/MemoryLimit.h"
+#include "platform/system/QuotedName.h"
 
 const char kSynopsis[] =
     "usage: corvanel-thin [OPTION]... INPUT OUTPUT\n"
@@ -60,8 +61,11 @@ constexpr Flag kFlags[] = {
     {"--timings", [](Options& options) { options.timings = true; }},
 };
 
+// An argument in quotes, its control characters escaped.
 std::string Quoted(const std::string& arg) {
-    return "'" + arg + "'";
+    const std::string quoted = platform::ShellQuoted(arg);
+    if (quoted.front() == '\'' || quoted.front() == '"') return quoted;
+    return "'" + quoted + "'";
 }
 
 // A whole number of at most `digits` decimal digits.

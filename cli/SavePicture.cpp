@@ -12,6 +12,7 @@
 #include "platform/formats/Tiff.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/system/SafeSave.h"
+#include "platform/system/Translation.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void SaveToStandardOutput(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 std::string OutputName(const std::string& output) {
-    return output == kStandardStream ? "standard output" : output;
+    return output == kStandardStream ? "standard output" : platform::NameInMessage(output);
 }
 
 void SavePicture(const platform::TBitmap& picture, OutputFormat format, const std::string& output) {
