@@ -59,6 +59,8 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--no-thin", [](Options& options) { options.thin = false; }},
     {"--timings", [](Options& options) { options.timings = true; }},
+    {"--force", [](Options& options) { options.force = true; }},
+    {"-f", [](Options& options) { options.force = true; }},
 };
 
 // An argument in quotes, its control characters escaped.
