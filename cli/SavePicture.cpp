@@ -31,8 +31,14 @@ std::vector<std::uint8_t> Encoded(const platform::TBitmap& picture, OutputFormat
     return {};
 }
 
+// The name the platform's save messages hold (and quote as they must): the
+// file's, or /dev/stdout for standard output.
+std::string SaveName(const std::string& output) {
+    return output == kStandardStream ? "/dev/stdout" : output;
+}
+
 void SaveToStandardOutput(const std::vector<std::uint8_t>& bytes) {
-    platform::SafeSave file(STDOUT_FILENO, OutputName(kStandardStream), bytes.size());
+    platform::SafeSave file(STDOUT_FILENO, SaveName(kStandardStream), bytes.size());
     file.Write(bytes);
     file.Commit();
 }
@@ -47,7 +53,7 @@ void SavePicture(const platform::TBitmap& picture, OutputFormat format, const st
     const bool standardOutput = output == kStandardStream;
     if (format == OutputFormat::Bmp) {
         if (standardOutput)
-            picture.SaveToDescriptor(STDOUT_FILENO, OutputName(output));
+            picture.SaveToDescriptor(STDOUT_FILENO, SaveName(output));
         else
             picture.SaveToFile(output);
         return;
@@ -56,7 +62,7 @@ void SavePicture(const platform::TBitmap& picture, OutputFormat format, const st
     try {
         bytes = Encoded(picture, format);
     } catch (const std::bad_alloc&) {
-        platform::RaiseCannotCreate(OutputName(output), ENOMEM);
+        platform::RaiseCannotCreate(SaveName(output), ENOMEM);
     }
     if (standardOutput)
         SaveToStandardOutput(bytes);
