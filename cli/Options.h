@@ -21,6 +21,7 @@ struct Threshold {
 struct Options {
     bool thin = true;
     bool timings = false;
+    bool force = false;                  // write a picture to a terminal all the same
     std::optional<Threshold> threshold;  // nothing: kDefaultThreshold
     std::optional<OutputFormat> format;  // nothing: by OUTPUT's extension, BMP in a batch
     std::vector<std::string> inputs;

@@ -28,7 +28,7 @@ void WarnAboutTheInput(const Cimg& store, platform::PictureFormat format, const 
                        Console& console) {
     const bool windowFormat =
         format == platform::PictureFormat::Bmp || format == platform::PictureFormat::Jpeg;
-    if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + texts::kNot24Bit);
+    if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + std::string(texts::kNot24Bit));
     const int missing = store.Bitmap()->MissingRows();
     if (missing > 0)
         console.Say("warning: " + input + " is cut short: " + std::to_string(missing) +
@@ -79,7 +79,7 @@ std::string SaveFailure(const platform::Error& e, const FileJob& job) {
 }
 
 ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& console) {
-    StepClock clock(options.timings, console, job.inBatch ? job.input + ": " : "");
+    StepClock clock(options.timings, console, job.inBatch ? InputName(job.input) + ": " : "");
     // A missing folder fails now, not after the thinning.
     try {
         if (job.output != kStandardStream) platform::CheckSaveFolder(job.output);

@@ -54,15 +54,16 @@ std::string WhyNotRead(const std::string& path, const platform::Error& e) {
         return "cannot be read (not a regular file, or a read error)";
     // Content of no known format and the PNG, TIFF and Netpbm readers' own
     // accounts already start with the name; the BMP and JPEG readers say
-    // only that the picture is not valid, in the window's words.
+    // why in the window's words, which follow the format.
     const std::string_view message = e.what();
     const std::string named = path + ": ";
     if (message.starts_with(named)) return std::string(message.substr(named.size()));
     try {
         return std::string("not a valid ") +
-               platform::PictureFormatName(platform::PictureFormatOfFile(path)) + " picture";
+               platform::PictureFormatName(platform::PictureFormatOfFile(path)) +
+               " picture: " + std::string(message);
     } catch (const platform::Error&) {
-        return "not a valid picture";
+        return "not a valid picture: " + std::string(message);
     }
 }
 

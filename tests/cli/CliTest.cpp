@@ -92,9 +92,10 @@ TEST_F(CorvanelThin, WarnsAboutAPictureThatIsNotTwentyFourBitAndGoesOn) {
     const Outcome outcome =
         RunThin(dir, Quote(dir.File("palette.bmp")) + " " + Quote(dir.File("out.bmp")));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.err.find(
-                  "画像が24ビットマップ形式ではありません．正常に処理できない可能性があります．"),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.err.find(
+            "palette.bmp: the picture is not a 24-bit bitmap; it may not be processed correctly"),
+        std::string::npos)
         << outcome.err;
     EXPECT_EQ(RowsOfFile(dir.File("out.bmp")), (std::vector<std::string>{"...", "###", "..."}));
 }
@@ -137,8 +138,8 @@ TEST_F(CorvanelThin, AnOutputThatCannotBeWrittenSaysWhyAndLeavesWhatWasThere) {
             RunShell(dir, c.limit + Quote(CORVANEL_THIN) + " " + Quote(dir.File("big.bmp")) + " " +
                               Quote(dir.File(c.output)));
         EXPECT_EQ(outcome.status, 3) << outcome.err;
-        EXPECT_EQ(outcome.err, "corvanel-thin: ファイル " + dir.File(c.output) +
-                                   " を作成できません: " + c.reason + "\n");
+        EXPECT_EQ(outcome.err, "corvanel-thin: cannot create file " + dir.File(c.output) + ": " +
+                                   c.reason + "\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("no-such-folder")));
     EXPECT_EQ(ReadBytes(dir.File("folder/keep.txt")), std::vector<std::uint8_t>{'k'});
@@ -156,7 +157,7 @@ TEST_F(CorvanelThin, AnOutputFolderThatCannotBeWrittenFailsBeforeTheWork) {
         const Outcome outcome = RunThin(
             dir, "--timings " + Quote(dir.File("square.bmp")) + " " + Quote(dir.File(output)));
         EXPECT_EQ(outcome.status, 3) << output;
-        EXPECT_NE(outcome.err.find("を作成できません: "), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("cannot create file "), std::string::npos) << outcome.err;
         EXPECT_EQ(outcome.err.find("load "), std::string::npos)
             << output << " was checked after loading";
     }

@@ -502,7 +502,9 @@ TEST(BmpReader, ZeroByteFileGivesAnEmptyRasterWithoutError) {
 TEST(BmpReader, FileThatCannotBeOpenedNamesTheFile) {
     TempDir dir;
     const std::string missing = dir.File("missing.bmp");
-    for (const std::string& name : {missing, dir.Path().string()}) {
+    const std::pair<std::string, const char*> cases[] = {{missing, "No such file or directory"},
+                                                         {dir.Path().string(), "Is a directory"}};
+    for (const auto& [name, why] : cases) {
         TBitmap bitmap;
         bitmap.SetSize(2, 2, pf24bit);
         try {
@@ -510,7 +512,7 @@ TEST(BmpReader, FileThatCannotBeOpenedNamesTheFile) {
             ADD_FAILURE() << name << " loaded";
         } catch (const Error& e) {
             EXPECT_EQ(e.reason(), Reason::CannotOpen) << name;
-            EXPECT_EQ(std::string(e.what()), "ファイル " + name + " を開けません");
+            EXPECT_EQ(std::string(e.what()), "ファイル " + name + " を開けません: " + why);
         }
         EXPECT_TRUE(bitmap.Empty());
     }
