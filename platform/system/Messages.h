@@ -65,7 +65,8 @@ inline std::string InvalidPicture(const std::string& fileName, const std::string
 
 // A file that another program wrote or cut while it was read.
 inline std::string ChangedWhileRead(const std::string& fileName) {
-    return fileName + ": the file changed while it was read; read it again once it is written";
+    return NameInMessage(fileName) +
+           ": the file changed while it was read; read it again once it is written";
 }
 
 // A writer of a black-and-white format given a picture with other colours.
