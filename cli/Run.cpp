@@ -13,5 +13,6 @@ ExitStatus Run(const Options& options) {
     if (!options.outputDir.empty()) return RunBatch(options, console);
     const std::string& output = options.output;
     const OutputFormat format = options.format.value_or(OutputFormatOfFile(output));
-    return ThinFile({options.inputs.front(), output, format}, options, console);
+    return ThinFile({options.inputs.front(), output, format, false, false, options.graph}, options,
+                    console);
 }

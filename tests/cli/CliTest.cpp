@@ -219,7 +219,7 @@ TEST_F(CorvanelThin, UsageErrorsNameTheArgumentAndHelpSucceeds) {
         {"a.bmp b.bmp --threshold", "'--threshold' needs a value"},
         {"--no-thin --threshold 100 a.bmp b.bmp", "--threshold has no effect with --no-thin"},
         {"--no-thin=yes a.bmp b.bmp", "'--no-thin' takes no value"},
-        {"--format gif a.bmp b.bmp", "--format 'gif' is not bmp, png, pbm or tiff"},
+        {"--format gif a.bmp b.bmp", "--format 'gif' is not bmp, png, pbm, tiff, svg, dxf or geojson"},
         {"--format= a.bmp b.bmp", "--format '' is not"},
         {"--jobs 0 a.bmp --output-dir d", "--jobs '0' is not a number of files from 1 to 1024"},
         {"--jobs 2x a.bmp --output-dir d", "--jobs '2x' is not a number"},
