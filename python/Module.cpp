@@ -13,6 +13,7 @@
 #include "Conversions.h"
 #include "Docstrings.h"
 #include "Files.h"
+#include "Skeletons.h"
 #include "app/engine/Binarize.h"
 #include "app/engine/Thinning.h"
 #include "image/Cimg.h"
@@ -123,6 +124,7 @@ PYBIND11_MODULE(corvanel, module) {
                docs::kBinarize);
     module.def("read", &ReadArray, py::arg("path"), docs::kRead);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);
+    AddSkeletonFunctions(module);
 
     py::register_local_exception_translator([](std::exception_ptr thrown) {
         try {
