@@ -4,7 +4,7 @@
 #include <iterator>
 #include <optional>
 
-#include <cstdlib>
+#include <charconv>
 
 #include "platform/system/FileName.h"
 #include "platform/system/MemoryLimit.h"
@@ -148,11 +148,12 @@ Problem SetGraph(Options& options, const std::string& value) {
 }
 
 Problem SetSimplify(Options& options, const std::string& value) {
-    const char* text = value.c_str();
-    char* end = nullptr;
-    const double tolerance = value.empty() ? -1 : std::strtod(text, &end);
-    const bool plain = !value.empty() && end == text + value.size() &&
-                       value.find_first_not_of("0123456789.") == std::string::npos;
+    // Digits and a point only, whatever the locale says.
+    double tolerance = -1;
+    const char* end = value.data() + value.size();
+    const bool plain =
+        value.find_first_not_of("0123456789.") == std::string::npos &&
+        std::from_chars(value.data(), end, tolerance, std::chars_format::fixed).ptr == end;
     if (!plain || !(tolerance >= 0) || tolerance > 1e6)
         return "--simplify " + Quoted(value) + " is not a distance in pixels from 0 to 1000000";
     options.simplify = tolerance;
