@@ -49,9 +49,10 @@ std::optional<OutputFormat> OutputFormatOfExtension(const std::string& fileName)
     return found->format;
 }
 
-std::string OutputExtensions() {
+std::string PictureExtensions() {
     std::string list;
     for (const FormatNames& f : kFormats) {
+        if (f.vector) continue;
         list += list.empty() ? "" : ", ";
         list += f.extension;
         if (std::string_view(f.otherExtension) != f.extension)

@@ -21,8 +21,9 @@ OutputFormat OutputFormatOfFile(const std::string& fileName);
 // (.bmp, .png, .pbm, .tif, .tiff); nothing for any other name.
 std::optional<OutputFormat> OutputFormatOfExtension(const std::string& fileName);
 
-// Every extension of the table, in its order: ".bmp, .png, .pbm, .tif, .tiff".
-std::string OutputExtensions();
+// Every extension of the table's picture formats, in its order:
+// ".bmp, .png, .pbm, .tif, .tiff".
+std::string PictureExtensions();
 
 // The extension, dot included, of the files written in a format
 // (".tif" for TIFF).
