@@ -46,8 +46,9 @@ image : (H, W) ndarray of bool or uint8
 threads : int, optional
     1, or 2 (or more) to let the engine run consecutive passes on two
     threads side by side; the result is the same. By default as Corvanel's
-    window chooses: two where the machine has two cores or more and the
-    image is large enough to gain from them.
+    window chooses: two where the process may use two cores (its CPU set,
+    within its control group's quota) and the image is large enough to
+    gain from them. A second thread that waits for a core steps aside.
 return_passes : bool, optional
     Also return the number of passes, the last one (removing nothing)
     included.
