@@ -44,6 +44,7 @@ public:
     std::uint32_t RowBegin(int y) const { return rowBegin_[static_cast<std::size_t>(y)]; }
 
 private:
+    void FindLinks();
     std::uint32_t Find(std::uint32_t x, std::uint32_t y) const;
 
     int width_, height_;
