@@ -24,6 +24,12 @@ int DirectionBetween(const SkeletonPixels& pixels, std::uint32_t a, std::uint32_
 SkeletonGraph::SkeletonGraph(const PixelRows& skeleton)
     : pixels_(skeleton), nodeOf_(pixels_.Count(), kNoNode), onBranch_(pixels_.Count(), false) {
     FindNodes();
+    // Every pixel once, a node's pixel once more for each branch it ends,
+    // and a loop's first pixel twice: room enough but for rings by the many.
+    std::uint64_t room = pixels_.Count() + pixels_.Count() / 16 + 16;
+    for (std::uint32_t p = 0; p < pixels_.Count(); ++p)
+        if (nodeOf_[p] != kNoNode) room += static_cast<std::uint64_t>(pixels_.Degree(p));
+    steps_.reserve(room);
     FindBranches();
     FindLoops();
     NumberSkeletons();

@@ -78,19 +78,29 @@ std::uint8_t LinksOf(std::uint8_t blackNeighbours) {
 }
 
 SkeletonPixels::SkeletonPixels(const PixelRows& rows)
-    : width_(rows.width), height_(rows.height), rowBegin_(static_cast<std::size_t>(rows.height) + 1) {
+    : width_(rows.width),
+      height_(rows.height),
+      rowBegin_(static_cast<std::size_t>(rows.height) + 1) {
+    // Counted first, so that every array is allocated once at its size:
+    // growing them would touch twice the memory.
+    std::uint64_t count = 0;
     for (int y = 0; y < rows.height; ++y) {
-        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(xs_.size());
-        const std::uint8_t* row = rows.origin + y * rows.rowStride;
-        ForEachBlack(rows, row, [&](int x) {
-            if (xs_.size() == std::numeric_limits<std::uint32_t>::max())
-                throw platform::Error("the skeleton has too many pixels for its graph",
-                                      platform::Reason::TooLarge);
-            xs_.push_back(static_cast<std::uint32_t>(x));
-            ys_.push_back(static_cast<std::uint32_t>(y));
+        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(count);
+        ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int) { ++count; });
+        if (count >= std::numeric_limits<std::uint32_t>::max())
+            throw platform::Error("the skeleton has too many pixels for its graph",
+                                  platform::Reason::TooLarge);
+    }
+    rowBegin_.back() = static_cast<std::uint32_t>(count);
+    xs_.resize(count);
+    ys_.resize(count);
+    for (int y = 0; y < rows.height; ++y) {
+        std::uint32_t at = RowBegin(y);
+        ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int x) {
+            xs_[at] = static_cast<std::uint32_t>(x);
+            ys_[at++] = static_cast<std::uint32_t>(y);
         });
     }
-    rowBegin_.back() = static_cast<std::uint32_t>(xs_.size());
     FindLinks();
 }
 
@@ -99,6 +109,7 @@ SkeletonPixels::SkeletonPixels(const PixelRows& rows)
 // pixel lists are read in order and the picture only once.
 void SkeletonPixels::FindLinks() {
     links_.assign(xs_.size(), 0);
+    belowFrom_.assign(xs_.size(), 0);
     for (int y = 0; y < height_; ++y) {
         const std::uint32_t begin = RowBegin(y), end = RowBegin(y + 1);
         if (begin == end) continue;
@@ -108,13 +119,14 @@ void SkeletonPixels::FindLinks() {
         for (std::uint32_t p = begin; p < end; ++p) {
             const std::uint32_t x = xs_[p];
             std::uint8_t around = 0;
-            if (p > begin && xs_[p - 1] + 1 == x) around |= 1 << 4;  // left
+            if (p > begin && xs_[p - 1] + 1 == x) around |= 1 << 4;    // left
             if (p + 1 < end && xs_[p + 1] == x + 1) around |= 1 << 0;  // right
             // Bits for x - 1, x, x + 1 in the rows above (3, 2, 1) and below (5, 6, 7).
             while (above < aboveEnd && xs_[above] + 1 < x) ++above;
             for (std::uint32_t q = above; q < aboveEnd && xs_[q] <= x + 1; ++q)
                 around |= static_cast<std::uint8_t>(1 << (3 - (xs_[q] + 1 - x)));
             while (below < belowEnd && xs_[below] + 1 < x) ++below;
+            belowFrom_[p] = below;
             for (std::uint32_t q = below; q < belowEnd && xs_[q] <= x + 1; ++q)
                 around |= static_cast<std::uint8_t>(1 << (5 + (xs_[q] + 1 - x)));
             links_[p] = LinksOf(around);
@@ -129,11 +141,15 @@ int SkeletonPixels::Degree(std::uint32_t pixel) const {
 std::uint32_t SkeletonPixels::Linked(std::uint32_t pixel, int k) const {
     const auto& step = Neighbour[static_cast<std::size_t>(k)];
     if (step.y == 0) return step.x > 0 ? pixel + 1 : pixel - 1;  // same row, next in order
-    return Find(xs_[pixel] + static_cast<std::uint32_t>(step.x),
-                ys_[pixel] + static_cast<std::uint32_t>(step.y));
-}
-
-std::uint32_t SkeletonPixels::Find(std::uint32_t x, std::uint32_t y) const {
-    const auto begin = xs_.begin() + rowBegin_[y], end = xs_.begin() + rowBegin_[y + 1];
-    return static_cast<std::uint32_t>(std::lower_bound(begin, end, x) - xs_.begin());
+    const std::uint32_t x = xs_[pixel] + static_cast<std::uint32_t>(step.x);
+    if (step.y < 0) {
+        const std::uint32_t y = ys_[pixel] - 1;
+        const auto begin = xs_.begin() + rowBegin_[y], end = xs_.begin() + rowBegin_[y + 1];
+        return static_cast<std::uint32_t>(std::lower_bound(begin, end, x) - xs_.begin());
+    }
+    // Below, the first pixel at x - 1 or beyond is known; the one linked is
+    // at most two further.
+    std::uint32_t q = belowFrom_[pixel];
+    while (xs_[q] != x) ++q;
+    return q;
 }
