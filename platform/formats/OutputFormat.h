@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 
-// The formats corvanel-thin writes: pictures, and the centre lines traced
-// from the thinned picture.
+// The formats corvanel-thin and the Python module write, and the one table
+// of their names and extensions: pictures, and the centre lines traced from
+// the thinned picture (corvanel-thin only).
 enum class OutputFormat { Bmp, Png, Pbm, Tiff, Svg, Dxf, GeoJson };
 
 // The format a --format value names ("bmp", "png", "pbm", "tiff", "svg",
@@ -15,6 +16,15 @@ std::optional<OutputFormat> OutputFormatNamed(const std::string& name);
 // .pbm, .tif or .tiff, .svg, .dxf, .geojson or .json; BMP for .bmp and for
 // any other name.
 OutputFormat OutputFormatOfFile(const std::string& fileName);
+
+// The format whose extension the file's name ends in, in either case
+// (.bmp, .png, .pbm, .tif, .tiff, .svg, .dxf, .geojson, .json); nothing for
+// any other name.
+std::optional<OutputFormat> OutputFormatOfExtension(const std::string& fileName);
+
+// Every picture format's extension, in the table's order: ".bmp, .png,
+// .pbm, .tif, .tiff".
+std::string OutputExtensions();
 
 // The extension, dot included, of the files written in a format
 // (".tif" for TIFF).
