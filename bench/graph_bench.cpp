@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
         const std::string name = std::filesystem::path(file).stem().string();
         double lowest = 1e9, highest = 0;
         for (int r = 0; r < runs; ++r) {
-            const std::string skeletonFile =
-                skeletons.empty() || r > 0 ? "" : skeletons + "/" + name + ".pbm";
+            std::string skeletonFile;
+            if (!skeletons.empty() && r == 0) (skeletonFile += skeletons) += "/" + name + ".pbm";
             const Run run = OneRun(picture, skeletonFile);
             const double ratio = (run.graph + run.trace + run.svg) / run.thin;
             lowest = std::min(lowest, ratio);
