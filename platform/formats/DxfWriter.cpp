@@ -36,7 +36,7 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeDxf(const Polylines& lines, const VectorPage& page) {
+std::string EncodeDxf(const Polylines& lines, const VectorPage& page) {
     const bool known = page.xPelsPerMeter > 0 && page.yPelsPerMeter > 0;
     const double sx = known ? 1000.0 / page.xPelsPerMeter : 1.0;
     const double sy = known ? 1000.0 / page.yPelsPerMeter : 1.0;
@@ -82,7 +82,7 @@ std::vector<std::uint8_t> EncodeDxf(const Polylines& lines, const VectorPage& pa
     }
     dxf.Group(0, "ENDSEC");
     dxf.Group(0, "EOF");
-    return {dxf.Text().begin(), dxf.Text().end()};
+    return std::move(dxf.Text());
 }
 
 }  // namespace platform

@@ -37,7 +37,7 @@ void AppendJsonNumber(std::string& out, double value) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBranchCsv(const GraphTable& table) {
+std::string EncodeBranchCsv(const GraphTable& table) {
     std::string s;
     for (const char* column : kBranchColumns) {
         if (column != kBranchColumns[0]) s += ',';
@@ -52,10 +52,10 @@ std::vector<std::uint8_t> EncodeBranchCsv(const GraphTable& table) {
         }
         s += '\n';
     }
-    return {s.begin(), s.end()};
+    return s;
 }
 
-std::vector<std::uint8_t> EncodeGraphJson(const GraphTable& table) {
+std::string EncodeGraphJson(const GraphTable& table) {
     std::string s = "{\"branches\":[";
     for (std::size_t n = 0; n < table.branches.size(); ++n) {
         s += n == 0 ? "\n{" : ",\n{";
@@ -97,7 +97,7 @@ std::vector<std::uint8_t> EncodeGraphJson(const GraphTable& table) {
         s += ']';
     }
     s += "]}\n";
-    return {s.begin(), s.end()};
+    return s;
 }
 
 }  // namespace platform

@@ -25,7 +25,7 @@ void AppendPoint(std::string& out, PathPoint p) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeSvg(const Polylines& lines, const VectorPage& page) {
+std::string EncodeSvg(const Polylines& lines, const VectorPage& page) {
     const bool known = page.xPelsPerMeter > 0 && page.yPelsPerMeter > 0;
     std::string s;
     s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -50,7 +50,7 @@ std::vector<std::uint8_t> EncodeSvg(const Polylines& lines, const VectorPage& pa
     }
     s += "</g>\n";
     s += "</svg>\n";
-    return {s.begin(), s.end()};
+    return s;
 }
 
 }  // namespace platform
