@@ -178,6 +178,9 @@ TEST(SkeletonGraph, CoversRandomSkeletonsOnce) {
             const std::size_t inner = b.kind == BranchKind::Loop ? steps.size() - 1 : steps.size();
             for (std::size_t i = 0; i < inner; ++i) ++onBranches[steps[i]];
             branchesWithNodes += b.kind != BranchKind::Loop;
+            // A branch starts and ends on a pixel of each of its nodes.
+            EXPECT_EQ(graph.NodeOf(steps.front()), b.source) << "seed " << seed;
+            EXPECT_EQ(graph.NodeOf(steps.back()), b.target) << "seed " << seed;
             double length = 0;
             for (std::size_t i = 1; i < steps.size(); ++i) {
                 const int dx =
