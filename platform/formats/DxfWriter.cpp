@@ -43,6 +43,8 @@ std::string EncodeDxf(const Polylines& lines, const VectorPage& page) {
     const auto X = [&](PathPoint p) { return p.x * sx; };
     const auto Y = [&](PathPoint p) { return (page.height - static_cast<double>(p.y)) * sy; };
     DxfText dxf;
+    // "10\n123.456...\n20\n..." a vertex, some 60 bytes an entity besides.
+    dxf.Text().reserve(512 + 48 * lines.points.size() + 64 * lines.Count());
     dxf.Group(0, "SECTION");
     dxf.Group(2, "HEADER");
     dxf.Group(9, "$ACADVER");

@@ -39,6 +39,7 @@ void AppendJsonNumber(std::string& out, double value) {
 
 std::string EncodeBranchCsv(const GraphTable& table) {
     std::string s;
+    s.reserve(256 + 160 * table.branches.size());
     for (const char* column : kBranchColumns) {
         if (column != kBranchColumns[0]) s += ',';
         s += column;
@@ -56,7 +57,10 @@ std::string EncodeBranchCsv(const GraphTable& table) {
 }
 
 std::string EncodeGraphJson(const GraphTable& table) {
-    std::string s = "{\"branches\":[";
+    std::string s;
+    s.reserve(256 + 400 * table.branches.size() + 120 * table.nodes.size() +
+              16 * table.paths.points.size());
+    s += "{\"branches\":[";
     for (std::size_t n = 0; n < table.branches.size(); ++n) {
         s += n == 0 ? "\n{" : ",\n{";
         const std::vector<double> values = Values(table.branches[n]);

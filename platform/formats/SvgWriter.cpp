@@ -28,6 +28,9 @@ void AppendPoint(std::string& out, PathPoint p) {
 std::string EncodeSvg(const Polylines& lines, const VectorPage& page) {
     const bool known = page.xPelsPerMeter > 0 && page.yPelsPerMeter > 0;
     std::string s;
+    // "L1234.5 678.5" a point, 20 bytes a path besides: room for the most,
+    // so the text is not copied as it grows.
+    s.reserve(512 + 14 * lines.points.size() + 20 * lines.Count());
     s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     s += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
     s += " width=\"" + Length(page.width, known ? page.xPelsPerMeter : 0) + "\"";  // page size
