@@ -242,6 +242,10 @@ def test_messages_are_english_or_japanese_by_the_locale(tmp_path, locale, words)
     path = tmp_path / "garbage.bmp"
     path.write_bytes(b"BM not really a bitmap")
     environment = {"PYTHONPATH": os.environ["PYTHONPATH"], **locale}
+    # The sanitizer build's runtime must come first in that interpreter too.
+    for name in ("LD_PRELOAD", "ASAN_OPTIONS"):
+        if name in os.environ:
+            environment[name] = os.environ[name]
     script = ("import corvanel, sys\n"
               "try:\n    corvanel.read(sys.argv[1])\n"
               "except OSError as e:\n    sys.stdout.buffer.write(str(e).encode())\n")
