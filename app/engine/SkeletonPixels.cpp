@@ -32,6 +32,17 @@ constexpr std::array<std::uint8_t, 256> MakeLinkTable() {
 
 constexpr std::array<std::uint8_t, 256> kLinkTable = MakeLinkTable();
 
+// Set bits of a byte, without relying on a popcount instruction.
+constexpr std::array<std::uint8_t, 256> MakeBitCounts() {
+    std::array<std::uint8_t, 256> counts{};
+    for (int byte = 0; byte < 256; ++byte)
+        counts[static_cast<std::size_t>(byte)] =
+            static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(byte)));
+    return counts;
+}
+
+constexpr std::array<std::uint8_t, 256> kBitCounts = MakeBitCounts();
+
 // Calls found(x) for each black pixel of a row, in order. The row is read
 // in blocks of eight pixels, a word at a time, and a block whose bytes all
 // say "not black" (255 where black is 0, 0 where a figure is non-zero) is
@@ -135,7 +146,7 @@ void SkeletonPixels::FindLinks() {
 }
 
 int SkeletonPixels::Degree(std::uint32_t pixel) const {
-    return std::popcount(static_cast<unsigned>(links_[pixel]));
+    return kBitCounts[links_[pixel]];
 }
 
 std::uint32_t SkeletonPixels::Linked(std::uint32_t pixel, int k) const {
