@@ -96,7 +96,7 @@ Save WriterOf(OutputFormat format) {
         case OutputFormat::Tiff:
             return SaveEncoded<platform::EncodeTiff>;
         case OutputFormat::Bmp:
-        case OutputFormat::Svg:  // centre lines: not pictures, refused before
+        case OutputFormat::Svg:  // refused by WriterFor: centre lines are traced, not written
         case OutputFormat::Dxf:
         case OutputFormat::GeoJson:
             break;
@@ -110,7 +110,7 @@ Save WriterFor(const std::string& path) {
     const std::optional<OutputFormat> format = OutputFormatOfExtension(path);
     if (!format || IsVectorFormat(*format))
         throw pybind11::value_error("cannot write " + path + ": the name must end in one of " +
-                                    OutputExtensions());
+                                    PictureExtensions());
     return WriterOf(*format);
 }
 

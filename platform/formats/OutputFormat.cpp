@@ -49,7 +49,7 @@ std::optional<OutputFormat> OutputFormatOfExtension(const std::string& fileName)
     return found->format;
 }
 
-std::string OutputExtensions() {
+std::string PictureExtensions() {
     std::string list;
     for (const FormatNames& f : kFormats) {
         if (f.vector) continue;

@@ -5,7 +5,7 @@
 
 // The formats corvanel-thin and the Python module write, and the one table
 // of their names and extensions: pictures, and the centre lines traced from
-// the thinned picture (corvanel-thin only).
+// the thinned picture.
 enum class OutputFormat { Bmp, Png, Pbm, Tiff, Svg, Dxf, GeoJson };
 
 // The format a --format value names ("bmp", "png", "pbm", "tiff", "svg",
@@ -22,9 +22,9 @@ OutputFormat OutputFormatOfFile(const std::string& fileName);
 // any other name.
 std::optional<OutputFormat> OutputFormatOfExtension(const std::string& fileName);
 
-// Every picture format's extension, in the table's order: ".bmp, .png,
-// .pbm, .tif, .tiff".
-std::string OutputExtensions();
+// Every extension of the table's picture formats, in its order:
+// ".bmp, .png, .pbm, .tif, .tiff".
+std::string PictureExtensions();
 
 // The extension, dot included, of the files written in a format
 // (".tif" for TIFF).
