@@ -147,6 +147,10 @@ int main(int argc, char** argv) {
         std::printf(
             "%-28s (graph + trace + svg) / thinning over %d runs: %.3f to %.3f (target <= 0.5)\n",
             name.c_str(), runs, lowest, highest);
+        std::printf(
+            "%-28s graph memory beyond the thinned picture (first run): %.1f bytes a "
+            "skeleton pixel (target <= 32)\n",
+            name.c_str(), firstBytes);
     }
     return 0;
 }
