@@ -92,26 +92,22 @@ SkeletonPixels::SkeletonPixels(const PixelRows& rows)
     : width_(rows.width),
       height_(rows.height),
       rowBegin_(static_cast<std::size_t>(rows.height) + 1) {
-    // Counted first, so that every array is allocated once at its size:
-    // growing them would touch twice the memory.
-    std::uint64_t count = 0;
+    // One pass over the picture, which is much larger than the skeleton.
+    // The lists grow as they fill; the room a vector takes ahead and never
+    // writes is never given pages, so it costs no memory.
     for (int y = 0; y < rows.height; ++y) {
-        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(count);
-        ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int) { ++count; });
-        if (count >= std::numeric_limits<std::uint32_t>::max())
+        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(xs_.size());
+        ForEachBlack(rows, rows.origin + y * rows.rowStride,
+                     [&](int x) { xs_.push_back(static_cast<std::uint32_t>(x)); });
+        if (xs_.size() >= std::numeric_limits<std::uint32_t>::max())
             throw platform::Error("the skeleton has too many pixels for its graph",
                                   platform::Reason::TooLarge);
     }
-    rowBegin_.back() = static_cast<std::uint32_t>(count);
-    xs_.resize(count);
-    ys_.resize(count);
-    for (int y = 0; y < rows.height; ++y) {
-        std::uint32_t at = RowBegin(y);
-        ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int x) {
-            xs_[at] = static_cast<std::uint32_t>(x);
-            ys_[at++] = static_cast<std::uint32_t>(y);
-        });
-    }
+    rowBegin_.back() = static_cast<std::uint32_t>(xs_.size());
+    ys_.resize(xs_.size());
+    for (int y = 0; y < rows.height; ++y)
+        std::fill(ys_.begin() + RowBegin(y), ys_.begin() + RowBegin(y + 1),
+                  static_cast<std::uint32_t>(y));
     FindLinks();
 }
 
