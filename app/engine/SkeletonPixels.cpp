@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/engine/Neighbourhood.h"
+#include "app/engine/Threads.h"
 #include "platform/system/Error.h"
 
 namespace {
@@ -92,23 +93,47 @@ SkeletonPixels::SkeletonPixels(const PixelRows& rows)
     : width_(rows.width),
       height_(rows.height),
       rowBegin_(static_cast<std::size_t>(rows.height) + 1) {
-    // One pass over the picture, which is much larger than the skeleton.
-    // The lists grow as they fill; the room a vector takes ahead and never
-    // writes is never given pages, so it costs no memory.
-    for (int y = 0; y < rows.height; ++y) {
-        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(xs_.size());
-        ForEachBlack(rows, rows.origin + y * rows.rowStride,
-                     [&](int x) { xs_.push_back(static_cast<std::uint32_t>(x)); });
-        if (xs_.size() >= std::numeric_limits<std::uint32_t>::max())
-            throw platform::Error("the skeleton has too many pixels for its graph",
-                                  platform::Reason::TooLarge);
-    }
+    // One pass over the picture, which is much larger than the skeleton;
+    // on a big picture its lower half on a second thread where the machine
+    // gives one. The lists grow as they fill; the room a vector takes ahead
+    // and never writes is never given pages, so it costs no memory.
+    const bool two = static_cast<std::int64_t>(rows.width) * rows.height >= kTwoThreadPixels &&
+                     MachinePlan().MayAddThread(0);
+    const int middle = two ? rows.height / 2 : rows.height;
+    std::vector<std::uint32_t> lower;
+    if (two)
+        RunTwo([&] { CollectRows(rows, 0, middle, xs_); },
+               [&] { CollectRows(rows, middle, rows.height, lower); }, [] {});
+    else
+        CollectRows(rows, 0, rows.height, xs_);
+    const auto upper = static_cast<std::uint32_t>(xs_.size());
+    if (static_cast<std::uint64_t>(upper) + lower.size() >=
+        std::numeric_limits<std::uint32_t>::max())
+        throw platform::Error("the skeleton has too many pixels for its graph",
+                              platform::Reason::TooLarge);
+    xs_.insert(xs_.end(), lower.begin(), lower.end());
+    std::vector<std::uint32_t>().swap(lower);
+    for (int y = middle; y < rows.height; ++y) rowBegin_[static_cast<std::size_t>(y)] += upper;
     rowBegin_.back() = static_cast<std::uint32_t>(xs_.size());
     ys_.resize(xs_.size());
     for (int y = 0; y < rows.height; ++y)
         std::fill(ys_.begin() + RowBegin(y), ys_.begin() + RowBegin(y + 1),
                   static_cast<std::uint32_t>(y));
     FindLinks();
+}
+
+// The black pixels of rows [from, to) into xs; each row's begin counted
+// from the start of xs.
+void SkeletonPixels::CollectRows(const PixelRows& rows, int from, int to,
+                                 std::vector<std::uint32_t>& xs) {
+    for (int y = from; y < to; ++y) {
+        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(xs.size());
+        ForEachBlack(rows, rows.origin + y * rows.rowStride,
+                     [&](int x) { xs.push_back(static_cast<std::uint32_t>(x)); });
+        if (xs.size() >= std::numeric_limits<std::uint32_t>::max())
+            throw platform::Error("the skeleton has too many pixels for its graph",
+                                  platform::Reason::TooLarge);
+    }
 }
 
 // The neighbours of each pixel from the rows of pixels found, not from the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,42 @@ TEST(SkeletonPixels, LinkEveryNeighbourhoodAsTheRuleSays) {
         ++checked;
     }
     EXPECT_EQ(checked, kTiles);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture big enough to be read on two threads: every black pixel listed
+// once, in raster order, with its row and the links its neighbours give.
+TEST(SkeletonPixels, ListBigPicturesInRasterOrder) {
+    constexpr int kWidth = 2053, kHeight = 2011;  // rows of no multiple of eight
+    static_assert(std::int64_t{kWidth} * kHeight >= SkeletonPixels::kTwoThreadPixels);
+    std::mt19937 random(26);
+    Mask mask;
+    mask.width = kWidth;
+    mask.height = kHeight;
+    mask.bytes.resize(static_cast<std::size_t>(kWidth) * kHeight);
+    for (auto& b : mask.bytes) b = random() % 50 == 0;
+    const SkeletonPixels pixels(mask.Rows());
+    std::uint32_t p = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        EXPECT_EQ(pixels.RowBegin(y), p);
+        for (int x = 0; x < kWidth; ++x) {
+            if (!mask.At(x, y)) continue;
+            ASSERT_EQ(pixels.X(p), static_cast<std::uint32_t>(x));
+            ASSERT_EQ(pixels.Y(p), static_cast<std::uint32_t>(y));
+            int around = 0;
+            for (int k = 0; k < 8; ++k) {
+                const int nx = x + Neighbour[k].x, ny = y + Neighbour[k].y;
+                if (nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight && mask.At(nx, ny))
+                    around |= 1 << k;
+            }
+            ASSERT_EQ(pixels.Links(p), LinksOf(static_cast<std::uint8_t>(around)));
+            ++p;
+        }
+    }
+    EXPECT_EQ(pixels.Count(), p);
 }
 
 }  // namespace
