@@ -119,7 +119,7 @@ SkeletonPixels::SkeletonPixels(const PixelRows& rows)
     for (int y = 0; y < rows.height; ++y)
         std::fill(ys_.begin() + RowBegin(y), ys_.begin() + RowBegin(y + 1),
                   static_cast<std::uint32_t>(y));
-    FindLinks();
+    FindLinks(two);
 }
 
 // The black pixels of rows [from, to) into xs; each row's begin counted
@@ -139,10 +139,20 @@ void SkeletonPixels::CollectRows(const PixelRows& rows, int from, int to,
 // The neighbours of each pixel from the rows of pixels found, not from the
 // picture: the rows above and below are walked beside the row, so the
 // pixel lists are read in order and the picture only once.
-void SkeletonPixels::FindLinks() {
+void SkeletonPixels::FindLinks(bool twoThreads) {
     links_.assign(xs_.size(), 0);
     belowFrom_.assign(xs_.size(), 0);
-    for (int y = 0; y < height_; ++y) {
+    // Each row's pixels are written from that row alone.
+    const int middle = height_ / 2;
+    if (twoThreads)
+        RunTwo([&] { FindLinksOfRows(0, middle); }, [&] { FindLinksOfRows(middle, height_); },
+               [] {});
+    else
+        FindLinksOfRows(0, height_);
+}
+
+void SkeletonPixels::FindLinksOfRows(int from, int to) {
+    for (int y = from; y < to; ++y) {
         const std::uint32_t begin = RowBegin(y), end = RowBegin(y + 1);
         if (begin == end) continue;
         std::uint32_t above = y > 0 ? RowBegin(y - 1) : begin, aboveEnd = y > 0 ? begin : begin;

@@ -48,7 +48,8 @@ public:
 
 private:
     void CollectRows(const PixelRows& rows, int from, int to, std::vector<std::uint32_t>& xs);
-    void FindLinks();
+    void FindLinks(bool twoThreads);
+    void FindLinksOfRows(int from, int to);
 
     int width_, height_;
     std::vector<std::uint32_t> xs_, ys_;
