@@ -319,6 +319,9 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
     std::vector<std::uint32_t> extra;
     const std::vector<Piece> pieces = PiecesOf(graph, extra);
     platform::Polylines paths;  // in the order found
+    std::size_t points = 0;
+    for (const Piece& piece : pieces) points += piece.count;
+    paths.points.reserve(points);  // at most: joins share their junction pixels
     {
         Joiner joiner(graph, pieces, options.join);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
