@@ -1,8 +1,8 @@
 #include "cli/Run.h"
 
 #include <unistd.h>
-#include "cli/Batch.h"
 
+#include "cli/Batch.h"
 #include "cli/Console.h"
 #include "cli/InterruptWatch.h"
 #include "cli/SameFile.h"
