@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine/Threads.h"
 #include "cli/BatchProgress.h"
 #include "cli/DescriptorLimit.h"
 #include "cli/InterruptWatch.h"
@@ -44,7 +45,12 @@ std::vector<FileJob> Plan(const Options& options, bool oneThread) {
         const std::filesystem::path name = std::filesystem::path(input).stem();
         const std::filesystem::path output =
             std::filesystem::path(options.outputDir) / (name.string() + OutputExtension(format));
-        jobs.push_back({input, output.string(), format, true, oneThread});
+        std::string graph;  // beside the output, with the --graph file's extension
+        if (!options.graph.empty())
+            graph = (std::filesystem::path(options.outputDir) /
+                     (name.string() + std::filesystem::path(options.graph).extension().string()))
+                        .string();
+        jobs.push_back({input, output.string(), format, true, oneThread, graph});
     }
     return jobs;
 }
@@ -65,9 +71,8 @@ bool OutputsClash(const std::vector<FileJob>& jobs, Console& console) {
 }
 
 int JobsToRun(const Options& options, std::size_t files, Console& console) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int asked = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(options.jobs > 0 ? options.jobs : cores), files));
+        static_cast<std::size_t>(options.jobs > 0 ? options.jobs : UsableCores()), files));
     return CappedByTheDescriptors(asked, console);
 }
 

@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include <pybind11/pybind11.h>
 
+#include "platform/formats/OutputFormat.h"
 #include "platform/formats/PictureFormat.h"
 #include "platform/formats/Png.h"
 #include "platform/formats/Pnm.h"
@@ -84,28 +86,32 @@ void SaveEncoded(const std::string& path, const TBitmap& picture) {
     platform::SaveFile(path, Encode(picture));
 }
 
-struct Writer {
-    const char* extension;
-    Save save;
-};
-
-constexpr Writer kWriters[] = {
-    {".bmp", SaveBmp},
-    {".png", SaveEncoded<platform::EncodePng>},
-    {".pbm", SaveEncoded<platform::EncodePbm>},
-    {".tif", SaveEncoded<platform::EncodeTiff>},
-    {".tiff", SaveEncoded<platform::EncodeTiff>},
-};
-
-Save WriterFor(const std::string& path) {
-    const std::string extension = platform::ExtractFileExt(path);
-    std::string known;
-    for (const Writer& writer : kWriters) {
-        if (platform::AnsiCompareText(extension, writer.extension) == 0) return writer.save;
-        known += known.empty() ? "" : ", ";
-        known += writer.extension;
+// The writer of each format of the table in platform/formats.
+Save WriterOf(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Png:
+            return SaveEncoded<platform::EncodePng>;
+        case OutputFormat::Pbm:
+            return SaveEncoded<platform::EncodePbm>;
+        case OutputFormat::Tiff:
+            return SaveEncoded<platform::EncodeTiff>;
+        case OutputFormat::Bmp:
+        case OutputFormat::Svg:  // refused by WriterFor: centre lines are traced, not written
+        case OutputFormat::Dxf:
+        case OutputFormat::GeoJson:
+            break;
     }
-    throw pybind11::value_error("cannot write " + path + ": the name must end in one of " + known);
+    return SaveBmp;
+}
+
+// Unlike the command line, which writes BMP under any other name, the
+// module asks for a name that says the format.
+Save WriterFor(const std::string& path) {
+    const std::optional<OutputFormat> format = OutputFormatOfExtension(path);
+    if (!format || IsVectorFormat(*format))
+        throw pybind11::value_error("cannot write " + path + ": the name must end in one of " +
+                                    PictureExtensions());
+    return WriterOf(*format);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Conversions.h"
 #include "Docstrings.h"
 #include "Files.h"
+#include "Skeletons.h"
 #include "app/engine/Binarize.h"
 #include "app/engine/Thinning.h"
 #include "image/Cimg.h"
@@ -127,7 +128,10 @@ PYBIND11_MODULE(corvanel, module) {
                docs::kBinarize);
     module.def("read", &ReadArray, py::arg("path"), docs::kRead);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);
+    AddSkeletonFunctions(module);
 
+    // pybind11's translators take the pointer by value.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_local_exception_translator([](std::exception_ptr thrown) {
         try {
             if (thrown) std::rethrow_exception(thrown);

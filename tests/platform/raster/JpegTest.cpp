@@ -105,7 +105,7 @@ testing::AssertionResult IndicesInTable(const TBitmap& raster) {
 class JpegFiles : public testing::Test {
 protected:
     std::string Write(const std::string& name, const Bytes& bytes) {
-        const std::string path = dir_.File(name);
+        std::string path = dir_.File(name);
         WriteBytes(path, bytes);
         return path;
     }
