@@ -201,6 +201,7 @@ TEST_F(Guard, AnInterruptedBatchSaysHowFarItCameAndLeavesWholeFiles) {
             ::dup2(err, STDERR_FILENO);
             for (const int s : {SIGINT, SIGTERM}) ::signal(s, SIG_DFL);
             std::vector<char*> argv;
+            argv.reserve(arguments.size() + 1);
             for (std::string& argument : arguments) argv.push_back(argument.data());
             argv.push_back(nullptr);
             ::execv(argv[0], argv.data());

@@ -98,9 +98,11 @@ TEST(ShellQuoted, QuotesAsLsDoes) {
     testing_support::TempDir dir;
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         const std::string folder = dir.File(std::to_string(i));
-        const std::string listed =
-            Output("mkdir '" + folder + "' && cd '" + folder + "' && touch -- " +
-                   HexEscaped(kNames[i]) + " && LC_ALL=C.UTF-8 ls --quoting-style=shell-escape");
+        std::string command = "mkdir '";
+        for (const char* part : {"' && cd '", "' && touch -- "}) (command += folder) += part;
+        command += HexEscaped(kNames[i]);
+        command += " && LC_ALL=C.UTF-8 ls --quoting-style=shell-escape";
+        const std::string listed = Output(command);
         // ls restarts its quotes after a "'" before a control character;
         // the shell reads both forms alike, which the next test checks.
         if (kNames[i] == "it's\n") continue;
