@@ -27,7 +27,7 @@ struct Options {
     std::string output;                    // without an output folder
     std::string outputDir;                 // empty: one INPUT, one OUTPUT
     int jobs = 0;                          // files thinned at once; 0: one per core
-    std::optional<std::size_t> maxMemory;  // nothing: the machine's share
+    std::optional<std::size_t> maxMemory;  // the run's; nothing: the machine's share
 };
 
 struct ShowHelp {};

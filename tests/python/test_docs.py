@@ -10,7 +10,7 @@ import pytest
 
 import corvanel
 
-FUNCTIONS = ["thin", "binarize", "read", "write"]
+FUNCTIONS = ["thin", "binarize", "read", "write", "set_max_memory", "get_max_memory"]
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/formats/DeclaredSize.h"
+#include "platform/formats/OutputFormat.h"
+#include "platform/system/MemoryBudget.h"
+
+// The most memory one file's run takes at once, from its header: the
+// picture as read, the 24-bit picture the thinning works on, the engine's
+// plane and the file being written, as they live side by side, beside the
+// input's own bytes (a copy of standard input, or a file read whole).
+std::uint64_t MemoryToRun(const platform::DeclaredSize& size, bool thin, OutputFormat format,
+                          std::uint64_t inputBytes);
+
+// The run's memory, shared by the files of a batch; set once before any
+// file is read.
+void SetRunMemory(std::size_t bytes);
+platform::MemoryBudget& RunMemory();
+
+// Takes the share of the run's memory that the file named readName needs,
+// waiting for other files to give theirs back; the whole budget when its
+// header cannot be read (its reader will say why). Raises platform::Error
+// (TooLarge) when it needs more than the whole budget.
+platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool thin,
+                                            OutputFormat format);
+
+// "4 MiB": a size in messages, rounded up.
+std::string MiB(std::uint64_t bytes);
