@@ -159,6 +159,8 @@ Found Pnm(const Bytes& file) {
         std::int64_t value = 0;
         while (at < size && std::isdigit(head[at]) && value < (std::int64_t{1} << 40))
             value = value * 10 + (head[at++] - '0');
+        // A number is whole only where something other than a digit ends it.
+        if (at >= size || std::isdigit(head[at])) return std::nullopt;
         return value;
     };
     const auto w = number(), h = number();

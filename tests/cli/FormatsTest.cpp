@@ -317,10 +317,11 @@ TEST(CorvanelThinThreshold, AFixedLevelIsInclusive) {
         << "all ink: nothing can be removed from a full picture's border";
 }
 
-// --max-memory bounds the pixels of one picture: past it a file fails at
-// once, and a picture read in fewer bits fails when it is widened to 24
-// bits for thinning; both say the limit.
-TEST(CorvanelThinMemory, MaxMemoryBoundsOnePicture) {
+// --max-memory bounds all the memory of a run: a picture whose header
+// declares more than the limit takes (its pixels as read, the 24-bit
+// picture thinned, the engine's plane, the file's bytes) fails before it is
+// decoded, and says how much it needs and what the limit is.
+TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
     TempDir dir;
     const int size = 1000;  // 3 MB of 24-bit pixels
     WriteBytes(dir.File("big.bmp"),
@@ -334,16 +335,14 @@ TEST(CorvanelThinMemory, MaxMemoryBoundsOnePicture) {
         std::string input;
         std::string limit;
         int status;
-        std::string message;  // after "corvanel-thin: "
+        std::string needs;  // MiB
     };
-    const std::string bmpTooLarge = "cannot load " + dir.File("big.bmp") + ": ";
-    const std::string pbmTooLarge = "not enough memory to thin " + dir.File("big.pbm") +
-                                    ": larger than the limit of 2 MiB for a picture; "
-                                    "--max-memory sets it\n";
+    // The BMP: its 3 MB file, its 3 MB of pixels and a 1 MB plane; the
+    // PBM: 3 MB of 24-bit pixels and the plane.
     const Case cases[] = {
-        {"big.bmp", "2M", 1, bmpTooLarge}, {"big.bmp", "2097152", 1, bmpTooLarge},
-        {"big.bmp", "4M", 0, ""},          {"big.bmp", "1G", 0, ""},
-        {"big.pbm", "2M", 1, pbmTooLarge}, {"big.pbm", "4m", 0, ""},
+        {"big.bmp", "2M", 1, "7"}, {"big.bmp", "2097152", 1, "7"}, {"big.bmp", "6M", 1, "7"},
+        {"big.bmp", "7M", 0, ""},  {"big.bmp", "1G", 0, ""},       {"big.pbm", "2M", 1, "4"},
+        {"big.pbm", "5m", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " " + c.limit);
@@ -353,11 +352,11 @@ TEST(CorvanelThinMemory, MaxMemoryBoundsOnePicture) {
             EXPECT_EQ(thinned.rows.size(), std::size_t{size});
             continue;
         }
-        EXPECT_EQ(thinned.outcome.err.rfind("corvanel-thin: " + c.message, 0), 0u)
-            << thinned.outcome.err;
-        EXPECT_NE(thinned.outcome.err.find("larger than the limit of 2 MiB for a picture"),
-                  std::string::npos)
-            << thinned.outcome.err;
+        const std::string limit = c.limit.starts_with("2") ? "2" : "6";
+        EXPECT_EQ(thinned.outcome.err, "corvanel-thin: " + dir.File(c.input) +
+                                           ": its picture of 1000 x 1000 pixels needs " + c.needs +
+                                           " MiB (more than the memory limit of " + limit +
+                                           " MiB; --max-memory sets it)\n");
     }
 }
 
