@@ -27,7 +27,11 @@ ThreadMaxPixelBytes::~ThreadMaxPixelBytes() {
 }
 
 std::size_t DefaultMaxMemory() {
-    return MaxPixelBytesFor(UsableMemoryBytes());
+    // A group's limit may be below the floor: half of it is the most then.
+    const std::uint64_t usable = UsableMemoryBytes();
+    const std::size_t share = MaxPixelBytesFor(usable);
+    if (usable == 0) return share;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(share, usable / 2));
 }
 void SetMaxPixelBytes(std::size_t bytes) noexcept {
     maxPixelBytes.store(bytes, std::memory_order_relaxed);

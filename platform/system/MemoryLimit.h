@@ -38,7 +38,7 @@ std::uint64_t PhysicalMemoryBytes();
 
 // The default for a program that may take the machine's memory: a share
 // of what the process may really use (UsableMemoryBytes() in
-// CgroupMemory.h).
+// CgroupMemory.h), MaxPixelBytesFor it but never more than its half.
 std::size_t DefaultMaxMemory();
 
 // A quarter of physicalBytes, never less than kDefaultMaxPixelBytes (and

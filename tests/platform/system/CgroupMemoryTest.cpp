@@ -66,7 +66,7 @@ TEST(UsableMemoryBytes, IsNeverMoreThanThePhysicalMemory) {
     EXPECT_LE(usable, PhysicalMemoryBytes());
     const std::uint64_t cgroup = CgroupMemoryLimitBytes();
     if (cgroup != 0) EXPECT_LE(usable, cgroup);
-    EXPECT_EQ(DefaultMaxMemory(), MaxPixelBytesFor(usable));
+    EXPECT_EQ(DefaultMaxMemory(), std::min<std::uint64_t>(MaxPixelBytesFor(usable), usable / 2));
 }
 
 TEST(MemoryBudget, RefusesAShareLargerThanAllAndWaitsForOneLargerThanWhatIsLeft) {
