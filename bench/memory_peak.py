@@ -80,7 +80,10 @@ def main():
                 source = ["-"] if piped else [path]
                 stdin = path if piped else None
                 label = name + (" (piped)" if piped else "")
-                if not piped:
+                if piped:
+                    # The copy of standard input counts too.
+                    limit += -(-os.path.getsize(path) // MiB)
+                else:
                     # A copy of standard input past a small limit is refused
                     # before it is whole, so the need comes from the file.
                     status, err, _ = run(thin, ["--max-memory", "1M", path, out])

@@ -52,7 +52,7 @@ platform::PictureFormat LoadInput(const std::string& input, Cimg& store, bool th
     try {
         const SpooledInput spool(input, shownName);
         readName = spool.FileName();
-        share = TakeMemoryFor(readName, thin, format);
+        share = TakeMemoryFor(readName, spool.InMemory(), thin, format);
         platform::TBitmap picture;
         const platform::PictureFormat format = platform::LoadPictureByContent(readName, picture);
         if (picture.Empty())

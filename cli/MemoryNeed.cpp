@@ -77,12 +77,13 @@ std::string MiB(std::uint64_t bytes) {
     return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
 }
 
-platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool thin,
+platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool copied, bool thin,
                                             OutputFormat format) {
     platform::MemoryBudget& budget = RunMemory();
     const std::optional<platform::DeclaredSize> size = platform::ReadDeclaredSize(readName);
     if (!size) return budget.Take(budget.Total());
-    const std::uint64_t need = MemoryToRun(*size, thin, format, FileBytes(readName));
+    const bool inMemory = copied || size->format == platform::PictureFormat::Jpeg;
+    const std::uint64_t need = MemoryToRun(*size, thin, format, inMemory ? FileBytes(readName) : 0);
     if (need > budget.Total())
         throw platform::Error(readName + ": its picture of " + std::to_string(size->width) + " x " +
                                   std::to_string(size->height) + " pixels needs " + MiB(need),

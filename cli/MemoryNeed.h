@@ -10,7 +10,8 @@
 // The most memory one file's run takes at once, from its header: the
 // picture as read, the 24-bit picture the thinning works on, the engine's
 // plane and the file being written, as they live side by side, beside the
-// input's own bytes (a copy of standard input, or a file read whole).
+// input's own bytes where they are in memory (a copy of standard input, or
+// a JPEG file, which its reader takes whole).
 std::uint64_t MemoryToRun(const platform::DeclaredSize& size, bool thin, OutputFormat format,
                           std::uint64_t inputBytes);
 
@@ -19,11 +20,12 @@ std::uint64_t MemoryToRun(const platform::DeclaredSize& size, bool thin, OutputF
 void SetRunMemory(std::size_t bytes);
 platform::MemoryBudget& RunMemory();
 
-// Takes the share of the run's memory that the file named readName needs,
+// Takes the share of the run's memory that the file named readName (a copy
+// in memory when `copied`) needs,
 // waiting for other files to give theirs back; the whole budget when its
 // header cannot be read (its reader will say why). Raises platform::Error
 // (TooLarge) when it needs more than the whole budget.
-platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool thin,
+platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool copied, bool thin,
                                             OutputFormat format);
 
 // "4 MiB": a size in messages, rounded up.

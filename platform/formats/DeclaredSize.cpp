@@ -182,7 +182,8 @@ std::optional<DeclaredSize> ReadDeclaredSize(const std::string& fileName) {
     std::size_t got = 0;
     while (got < sizeof signature && file.Read(got, signature + got, 1)) ++got;
     Found found;
-    switch (SniffPictureFormat(signature, got)) {
+    const PictureFormat format = SniffPictureFormat(signature, got);
+    switch (format) {
         case PictureFormat::Bmp:
             found = Bmp(file);
             break;
@@ -203,6 +204,7 @@ std::optional<DeclaredSize> ReadDeclaredSize(const std::string& fileName) {
     }
     if (found && (found->width <= 0 || found->height <= 0 || found->bitsPerPixel <= 0))
         return std::nullopt;
+    if (found) found->format = format;
     return found;
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/formats/PictureFormat.h"
+
 namespace platform {
 
 // What a picture file's header says it holds, read without decoding it.
@@ -11,6 +13,7 @@ struct DeclaredSize {
     std::int64_t width = 0;
     std::int64_t height = 0;
     int bitsPerPixel = 0;  // of the file's samples, all channels together
+    PictureFormat format = PictureFormat::Unknown;
 };
 
 // The size the header of a BMP, JPEG, PNG, TIFF (first page) or Netpbm file

@@ -319,8 +319,8 @@ TEST(CorvanelThinThreshold, AFixedLevelIsInclusive) {
 
 // --max-memory bounds all the memory of a run: a picture whose header
 // declares more than the limit takes (its pixels as read, the 24-bit
-// picture thinned, the engine's plane, the file's bytes) fails before it is
-// decoded, and says how much it needs and what the limit is.
+// picture thinned, the engine's plane, and a copy of standard input) fails
+// before it is decoded, and says how much it needs and what the limit is.
 TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
     TempDir dir;
     const int size = 1000;  // 3 MB of 24-bit pixels
@@ -332,31 +332,39 @@ TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
     pbm.resize(pbm.size() + std::size_t{size} / 8 * size, 0);
     WriteBytes(dir.File("big.pbm"), pbm);
     struct Case {
-        std::string input;
+        std::string input;  // "| name": piped in
         std::string limit;
-        int status;
-        std::string needs;  // MiB
+        std::string needs;  // MiB; empty: it fits
     };
-    // The BMP: its 3 MB file, its 3 MB of pixels and a 1 MB plane; the
-    // PBM: 3 MB of 24-bit pixels and the plane.
+    // 3 MB of 24-bit pixels and a 1 MB plane; through a pipe, the BMP's
+    // 3 MB copied into memory besides.
     const Case cases[] = {
-        {"big.bmp", "2M", 1, "7"}, {"big.bmp", "2097152", 1, "7"}, {"big.bmp", "6M", 1, "7"},
-        {"big.bmp", "7M", 0, ""},  {"big.bmp", "1G", 0, ""},       {"big.pbm", "2M", 1, "4"},
-        {"big.pbm", "5m", 0, ""},
+        {"big.bmp", "2M", "4"},  {"big.bmp", "2097152", "4"}, {"big.bmp", "3M", "4"},
+        {"big.bmp", "4M", ""},   {"big.bmp", "1G", ""},       {"| big.bmp", "4M", "7"},
+        {"| big.bmp", "7M", ""}, {"big.pbm", "2M", "4"},      {"big.pbm", "4m", ""},
+        {"| big.pbm", "4M", ""},
     };
+    const std::string output = dir.File("thinned.bmp");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " " + c.limit);
-        const Thinned thinned = ThinToBmp(dir, dir.File(c.input), "--max-memory " + c.limit);
-        EXPECT_EQ(thinned.outcome.status, c.status) << thinned.outcome.err;
-        if (c.status == 0) {
-            EXPECT_EQ(thinned.rows.size(), std::size_t{size});
+        const bool piped = c.input.starts_with("| ");
+        const std::string input = dir.File(piped ? c.input.substr(2) : c.input);
+        std::filesystem::remove(output);
+        const std::string run = cli_testing::Thin() + " --max-memory " + c.limit + " " +
+                                (piped ? "-" : Quote(input)) + " " + Quote(output);
+        const Outcome outcome = RunShell(dir, piped ? "cat " + Quote(input) + " | " + run : run);
+        if (c.needs.empty()) {
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(RowsOfFile(output).size(), std::size_t{size});
             continue;
         }
-        const std::string limit = c.limit.starts_with("2") ? "2" : "6";
-        EXPECT_EQ(thinned.outcome.err, "corvanel-thin: " + dir.File(c.input) +
-                                           ": its picture of 1000 x 1000 pixels needs " + c.needs +
-                                           " MiB (more than the memory limit of " + limit +
-                                           " MiB; --max-memory sets it)\n");
+        EXPECT_EQ(outcome.status, 1);
+        const std::string shown = piped ? "standard input" : input;
+        const std::string limit = c.limit.starts_with("2") ? "2" : c.limit.substr(0, 1);
+        EXPECT_EQ(outcome.err, "corvanel-thin: " + shown +
+                                   ": its picture of 1000 x 1000 pixels needs " + c.needs +
+                                   " MiB (more than the memory limit of " + limit +
+                                   " MiB; --max-memory sets it)\n");
     }
 }
 

@@ -38,6 +38,7 @@ TEST(ReadDeclaredSize, GivesTheSizeEveryFixtureDecodesTo) {
             const std::int64_t w = picture.Width(), h = picture.Height();
             EXPECT_EQ(std::min(size->width, size->height), std::min(w, h));
             EXPECT_EQ(std::max(size->width, size->height), std::max(w, h));
+            EXPECT_EQ(size->format, PictureFormatOfFile(name));
             EXPECT_GE(size->bitsPerPixel, 1);
             EXPECT_LE(size->bitsPerPixel, 64);
             ++files;
