@@ -7,9 +7,13 @@ namespace corvanel_python {
 
 namespace py = pybind11;
 
-int RunInterruptible(const std::function<int(ThinningProgress&)>& work) {
+int RunInterruptible(const std::function<int(ThinningProgress&)>& work, bool shortWork) {
     constexpr auto kWake = std::chrono::milliseconds(50);
     ThinningProgress progress;
+    if (shortWork) {
+        py::gil_scoped_release release;
+        return work(progress);
+    }
     bool interrupted = false;
     std::future<int> result;
     {

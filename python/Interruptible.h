@@ -15,7 +15,8 @@
 namespace corvanel_python {
 
 // Called with the interpreter lock held. Returns work's result, or raises
-// what work raised or what a signal handler raised.
-int RunInterruptible(const std::function<int(ThinningProgress&)>& work);
+// what work raised or what a signal handler raised. Work known to be short
+// (well under 100 ms) runs on this thread, sparing a thread's start.
+int RunInterruptible(const std::function<int(ThinningProgress&)>& work, bool shortWork = false);
 
 }  // namespace corvanel_python

@@ -48,9 +48,14 @@ py::object ThinArray(const py::object& image, std::optional<int> threads, bool r
                             grid.columnStride};
     const int engineThreads = threads.value_or(ThinningThreads(grid.width, grid.height));
     const KeptValue kept = figures.isBool ? KeptValue::One : KeptValue::Input;
-    const int passes = RunInterruptible([&](ThinningProgress& progress) {
-        return ThinFigures(bytes, out, kept, engineThreads, &progress);
-    });
+    // A picture this small thins in a millisecond or so, whatever it holds.
+    constexpr std::uint64_t kShortWorkPixels = 1 << 16;
+    const bool shortWork = need <= 4 * kShortWorkPixels;
+    const int passes = RunInterruptible(
+        [&](ThinningProgress& progress) {
+            return ThinFigures(bytes, out, kept, engineThreads, &progress);
+        },
+        shortWork);
     if (returnPasses) return py::make_tuple(thinned, passes);
     return thinned;
 }
