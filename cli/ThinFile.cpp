@@ -28,7 +28,7 @@ void WarnAboutTheInput(const Cimg& store, platform::PictureFormat format, const 
                        Console& console) {
     const bool windowFormat =
         format == platform::PictureFormat::Bmp || format == platform::PictureFormat::Jpeg;
-    if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + texts::kNot24Bit);
+    if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + std::string(texts::kNot24Bit));
     const int missing = store.Bitmap()->MissingRows();
     if (missing > 0)
         console.Say("warning: " + input + " is cut short: " + std::to_string(missing) +
@@ -49,7 +49,9 @@ bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock&
         Binarize(store, threshold);
         clock.Done("binarise", " (threshold " + std::to_string(threshold) + ")");
         const int width = store.Bitmap()->Width(), height = store.Bitmap()->Height();
-        const int threads = job.oneThread ? 1 : ThinningThreads(width, height);
+        const int threads = options.threads > 0 ? options.threads
+                            : job.oneThread     ? 1
+                                                : ThinningThreads(width, height);
         std::optional<ThinningWatch> watch;
         if (!job.inBatch) watch.emplace(console, InputName(job.input));
         const int passes = Thin(store, width, height, threads, watch ? watch->Progress() : nullptr);
@@ -77,7 +79,7 @@ std::string SaveFailure(const platform::Error& e, const FileJob& job) {
 }
 
 ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& console) {
-    StepClock clock(options.timings, console, job.inBatch ? job.input + ": " : "");
+    StepClock clock(options.timings, console, job.inBatch ? InputName(job.input) + ": " : "");
     // A missing folder fails now, not after the thinning.
     try {
         if (job.output != kStandardStream) platform::CheckSaveFolder(job.output);

@@ -20,6 +20,7 @@
 #include "app/engine/Thinning.h"
 #include "platform/formats/DeclaredSize.h"
 #include "platform/system/MemoryLimit.h"
+#include "platform/system/MessageStyle.h"
 
 namespace corvanel_python {
 namespace {
@@ -171,6 +172,9 @@ void RaiseFileError(const FileError& e) {
 PYBIND11_MODULE(corvanel, module) {
     namespace py = pybind11;
     using namespace corvanel_python;
+    // Messages in the user's language (English, or Japanese by the locale);
+    // paths as given, as Python's own OSError messages show them.
+    platform::SetMessageStyle({platform::LanguageOfEnvironment(), false});
 
     // The docstrings carry their own signatures, in the form inspect reads.
     py::options options;
@@ -189,6 +193,8 @@ PYBIND11_MODULE(corvanel, module) {
     module.def("get_max_memory", &ModuleMaxMemory, docs::kGetMaxMemory);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);
 
+    // pybind11's translators take the pointer by value.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_local_exception_translator([](std::exception_ptr thrown) {
         try {
             if (thrown) std::rethrow_exception(thrown);

@@ -4,6 +4,7 @@
 
 #include "app/engine/Progress.h"
 #include "app/engine/StatePlane.h"
+#include "app/engine/Threads.h"
 
 // Where the thinning's plane comes from and where its result goes: the
 // image store's 24-bit rows, or another caller's pixels (ThinFigures.h).
@@ -23,4 +24,5 @@ protected:
 
 // The engine of Thin (Thinning.h) over any rows: returns the passes, or 0
 // when stopped (then Put was never called).
-int ThinRows(PictureRows& rows, int width, int height, int threads, ThinningProgress* progress);
+int ThinRows(PictureRows& rows, int width, int height, int threads, ThinningProgress* progress,
+             ThreadPlan& plan = MachinePlan());
