@@ -47,13 +47,13 @@ std::string InputName(const std::string& input) {
 }
 
 platform::PictureFormat LoadInput(const std::string& input, Cimg& store, bool thin,
-                                  OutputFormat format, platform::MemoryBudget::Share& share) {
+                                  OutputFormat outputFormat, platform::MemoryBudget::Share& share) {
     const std::string shownName = InputName(input);
     std::string readName = SpooledInput::ReadName(input);
     try {
         const SpooledInput spool(input);
         readName = spool.FileName();
-        share = TakeMemoryFor(readName, spool.InMemory(), thin, format);
+        share = TakeMemoryFor(readName, spool.InMemory(), thin, outputFormat);
         platform::TBitmap picture;
         const platform::PictureFormat format = platform::LoadPictureByContent(readName, picture);
         if (picture.Empty())

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/system/Error.h"
+#include "platform/system/Translation.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool co
     const bool inMemory = copied || size->format == platform::PictureFormat::Jpeg;
     const std::uint64_t need = MemoryToRun(*size, thin, format, inMemory ? FileBytes(readName) : 0);
     if (need > budget.Total())
-        throw platform::Error(readName + ": its picture of " + std::to_string(size->width) + " x " +
+        throw platform::Error(platform::NameInMessage(readName) + ": its picture of " +
+                                  std::to_string(size->width) + " x " +
                                   std::to_string(size->height) + " pixels needs " + MiB(need),
                               platform::Reason::TooLarge);
     return budget.Take(static_cast<std::size_t>(need));
