@@ -21,7 +21,7 @@ using namespace testing_support;
 // Every fixture, each format and form: the header's size is the decoded one.
 TEST(ReadDeclaredSize, GivesTheSizeEveryFixtureDecodesTo) {
     int files = 0;
-    for (const std::string folder : {DataFile(""), DataFile("codecs")}) {
+    for (const std::string& folder : {DataFile(""), DataFile("codecs")}) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             if (!entry.is_regular_file()) continue;
             const std::string name = entry.path().string();

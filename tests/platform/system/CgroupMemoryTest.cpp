@@ -97,7 +97,7 @@ TEST(MemoryBudget, SharesMovedAreGivenBackOnce) {
     {
         MemoryBudget::Share a = budget.Take(4);
         MemoryBudget::Share b = std::move(a);
-        EXPECT_EQ(a.Bytes(), 0u);
+        EXPECT_EQ(a.Bytes(), 0u);  // NOLINT(bugprone-use-after-move): what a move leaves
         EXPECT_EQ(b.Bytes(), 4u);
         MemoryBudget::Share c = budget.Take(6);
         c = std::move(b);  // c's 6 go back, b's 4 stay with c
