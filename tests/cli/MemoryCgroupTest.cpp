@@ -93,6 +93,10 @@ void WriteDrawing(const std::string& file, int side) {
 }
 
 TEST(CorvanelThinInAMemoryGroup, ABatchOfThreeTimesTheBudgetFinishesWithinIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under a sanitizer the program's memory is its shadow and quarantine besides "
+                    "the buffers the budget counts";
+#endif
     const std::uint64_t groupLimit = 256 * kMiB;
     const MemoryGroup group(groupLimit);
     if (!group.WhyNot().empty()) GTEST_SKIP() << "no memory group for the test: " << group.WhyNot();

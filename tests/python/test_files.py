@@ -248,6 +248,9 @@ def test_messages_are_english_or_japanese_by_the_locale(tmp_path, locale, words)
     path = tmp_path / "garbage.bmp"
     path.write_bytes(b"BM not really a bitmap")
     environment = {"PYTHONPATH": os.environ["PYTHONPATH"], **locale}
+    # A sanitizer build needs its runtime loaded first in the child too.
+    environment.update({name: os.environ[name] for name in ("LD_PRELOAD", "ASAN_OPTIONS")
+                        if name in os.environ})
     script = ("import corvanel, sys\n"
               "try:\n    corvanel.read(sys.argv[1])\n"
               "except OSError as e:\n    sys.stdout.buffer.write(str(e).encode())\n")
