@@ -44,7 +44,12 @@ std::vector<FileJob> Plan(const Options& options, bool oneThread) {
         const std::filesystem::path name = std::filesystem::path(input).stem();
         const std::filesystem::path output =
             std::filesystem::path(options.outputDir) / (name.string() + OutputExtension(format));
-        jobs.push_back({input, output.string(), format, true, oneThread});
+        std::string graph;  // beside the output, with the --graph file's extension
+        if (!options.graph.empty())
+            graph = (std::filesystem::path(options.outputDir) /
+                     (name.string() + std::filesystem::path(options.graph).extension().string()))
+                        .string();
+        jobs.push_back({input, output.string(), format, true, oneThread, graph});
     }
     return jobs;
 }

@@ -4,6 +4,9 @@
 #include <iterator>
 #include <optional>
 
+#include <charconv>
+
+#include "platform/system/FileName.h"
 #include "platform/system/MemoryLimit.h"
 #include "platform/system/QuotedName.h"
 
@@ -19,12 +22,20 @@ const char kHelpText[] =
     "INPUT's format is told by its content: BMP, JPEG, PNG, TIFF (its first\n"
     "page), PBM/PGM/PPM. OUTPUT's format is told by its extension: .png, .pbm\n"
     "(raw PBM), .tif or .tiff (CCITT G4 for black and white, Deflate otherwise),\n"
+    ".svg, .dxf and .geojson (the centre lines of the thinned picture as paths),\n"
     "and BMP for .bmp and any other name. A '-' for INPUT reads standard input,\n"
     "for OUTPUT writes standard output (BMP unless --format says otherwise).\n"
     "\n"
     "  --threshold N      black where the blue byte is N or less (0-255; 128)\n"
     "  --threshold otsu   Otsu's threshold, found for each picture\n"
-    "  --format FORMAT    write bmp, png, pbm or tiff whatever OUTPUT is called\n"
+    "  --format FORMAT    write bmp, png, pbm, tiff, svg, dxf or geojson whatever\n"
+    "                     OUTPUT is called\n"
+    "  --prune L          remove every spur (a branch from an end point to a\n"
+    "                     junction) of fewer than L pixels after thinning\n"
+    "  --graph FILE       also write the skeleton's branches as a table, FILE.csv\n"
+    "                     or FILE.json (in a batch: DIR/<name>.csv or .json)\n"
+    "  --join             centre lines go on through junctions, straightest way\n"
+    "  --simplify PX      simplify centre lines within PX pixels (default 0)\n"
     "  --output-dir DIR   write every INPUT into DIR (a batch)\n"
     "  --jobs N           thin N files of a batch at once (default: one per usable\n"
     "                     core)\n"
@@ -75,6 +86,7 @@ constexpr Flag kFlags[] = {
     {"--timings", [](Options& options) { options.timings = true; }},
     {"--force", [](Options& options) { options.force = true; }},
     {"-f", [](Options& options) { options.force = true; }},
+    {"--join", [](Options& options) { options.join = true; }},
 };
 
 // An argument in quotes, its control characters escaped.
@@ -108,7 +120,7 @@ Problem SetThreshold(Options& options, const std::string& value) {
 
 Problem SetFormat(Options& options, const std::string& value) {
     options.format = OutputFormatNamed(value);
-    if (!options.format) return "--format " + Quoted(value) + " is not bmp, png, pbm or tiff";
+    if (!options.format) return "--format " + Quoted(value) + " is not " + OutputFormatNames();
     return std::nullopt;
 }
 
@@ -147,6 +159,38 @@ Problem SetMaxMemory(Options& options, const std::string& value) {
     return std::nullopt;
 }
 
+constexpr int kLongestSpur = 1000000;
+
+Problem SetPrune(Options& options, const std::string& value) {
+    const std::optional<int> length = SmallNumber(value, 7);
+    if (!length || *length < 1 || *length > kLongestSpur)
+        return "--prune " + Quoted(value) + " is not a length in pixels from 1 to " +
+               std::to_string(kLongestSpur);
+    options.prune = *length;
+    return std::nullopt;
+}
+
+Problem SetGraph(Options& options, const std::string& value) {
+    const std::string ext = platform::ExtractFileExt(value);
+    if (platform::AnsiCompareText(ext, ".csv") != 0 && platform::AnsiCompareText(ext, ".json") != 0)
+        return "--graph " + Quoted(value) + " is not a file name ending in .csv or .json";
+    options.graph = value;
+    return std::nullopt;
+}
+
+Problem SetSimplify(Options& options, const std::string& value) {
+    // Digits and a point only, whatever the locale says.
+    double tolerance = -1;
+    const char* end = value.data() + value.size();
+    const bool plain =
+        value.find_first_not_of("0123456789.") == std::string::npos &&
+        std::from_chars(value.data(), end, tolerance, std::chars_format::fixed).ptr == end;
+    if (!plain || !(tolerance >= 0) || tolerance > 1e6)
+        return "--simplify " + Quoted(value) + " is not a distance in pixels from 0 to 1000000";
+    options.simplify = tolerance;
+    return std::nullopt;
+}
+
 // The options with a value: each checks it and sets one field, or says
 // what is wrong with it.
 struct Valued {
@@ -157,6 +201,7 @@ struct Valued {
 constexpr Valued kValued[] = {
     {"--threshold", SetThreshold}, {"--format", SetFormat},        {"--output-dir", SetOutputDir},
     {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory}, {"--threads", SetThreads},
+    {"--prune", SetPrune},         {"--graph", SetGraph},          {"--simplify", SetSimplify},
 };
 
 // A lone "-" is a name.
@@ -231,6 +276,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!options.thin && options.threshold)
         return UsageError{"--threshold has no effect with --no-thin"};
+    if (!options.thin && options.prune > 0)
+        return UsageError{"--prune has no effect with --no-thin"};
     if (const Problem problem = SetNames(options, std::move(names))) return UsageError{*problem};
     return options;
 }

@@ -31,5 +31,6 @@ ExitStatus Run(const Options& options) {
     }
     const InterruptWatch interrupts([&] { console.ClearStatus(); });
     const OutputFormat format = options.format.value_or(OutputFormatOfFile(output));
-    return ThinFile({options.inputs.front(), output, format}, options, console);
+    return ThinFile({options.inputs.front(), output, format, false, false, options.graph}, options,
+                    console);
 }

@@ -15,6 +15,7 @@
 #include "Files.h"
 #include "Interruptible.h"
 #include "Memory.h"
+#include "Skeletons.h"
 #include "app/engine/Binarize.h"
 #include "app/engine/ThinFigures.h"
 #include "app/engine/Thinning.h"
@@ -192,6 +193,7 @@ PYBIND11_MODULE(corvanel, module) {
     module.def("set_max_memory", &SetModuleMaxMemory, py::arg("max_memory"), docs::kSetMaxMemory);
     module.def("get_max_memory", &ModuleMaxMemory, docs::kGetMaxMemory);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);
+    AddSkeletonFunctions(module);
 
     // pybind11's translators take the pointer by value.
     // NOLINTNEXTLINE(performance-unnecessary-value-param)

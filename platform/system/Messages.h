@@ -63,6 +63,12 @@ inline std::string InvalidPicture(const std::string& fileName, const std::string
     return NameInMessage(fileName) + ": not a valid " + format + " picture: " + detail;
 }
 
+// A file that another program wrote or cut while it was read.
+inline std::string ChangedWhileRead(const std::string& fileName) {
+    return NameInMessage(fileName) +
+           ": the file changed while it was read; read it again once it is written";
+}
+
 // A writer of a black-and-white format given a picture with other colours.
 inline constexpr const char kNotBlackAndWhite[] =
     "the picture has colours other than black and white; PBM holds only those";

@@ -257,3 +257,30 @@ def test_messages_are_english_or_japanese_by_the_locale(tmp_path, locale, words)
     told = subprocess.run([sys.executable, "-c", script, str(path)], env=environment,
                           capture_output=True, check=True).stdout.decode()
     assert told == f"{path}: {words}"
+
+
+CUT_WHILE_READ = os.environ.get("CORVANEL_CUT_WHILE_READ")
+NOTHING_CUT, CANNOT_HAND_OVER = 125, 77
+
+
+@pytest.mark.skipif(CUT_WHILE_READ is None, reason="CORVANEL_CUT_WHILE_READ is not set")
+def test_read_of_a_tiff_cut_while_it_is_read_raises_oserror(tmp_path):
+    """Another process cuts the TIFF while read holds it (cut-while-read
+    stops the reader inside its read of the pixel data for it): OSError,
+    and the interpreter lives on."""
+    scan = tmp_path / "scan.tif"
+    shutil.copy(TEST_DATA / "wild" / "tiff-grey-strips.tif", scan)
+    script = ("import corvanel, sys\n"
+              "try:\n"
+              "    corvanel.read(sys.argv[1])\n"
+              "except OSError as e:\n"
+              "    print(type(e).__name__, e)\n"
+              "    sys.exit(3)\n")
+    # 32 KiB lies inside its strips (make_wild_fixtures.py).
+    run = subprocess.run([CUT_WHILE_READ, str(scan), "32768", "32768", "/usr/bin/python3", "-c",
+                          script, str(scan)], capture_output=True, text=True, timeout=120)
+    if run.returncode == CANNOT_HAND_OVER:
+        pytest.skip("system calls cannot be handed over here: " + run.stderr)
+    assert run.returncode == 3, run.stderr
+    assert run.stdout == (f"OSError {scan}: the file changed while it was read; "
+                          "read it again once it is written\n")

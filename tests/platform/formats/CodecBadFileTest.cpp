@@ -286,6 +286,44 @@ TEST(RefusesBadFile, WithAMessageNamingTheFile) {
     }
 }
 
+// A PNG refused for a chunk before the pixel data gives libspng's reason
+// for it, not the "non-recoverable state" of every call after it.
+TEST(RefusesBadFile, PngWithLibspngsOwnReason) {
+    const Bytes rows = Deflated(GreyRows(3, 2));
+    Bytes badPlte = Chunk("PLTE", Bytes(6, 9));
+    badPlte.back() ^= 1;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"a palette with a bad checksum",
+         kPngSignature + Ihdr(3, 2, 8, 3) + badPlte + Chunk("IDAT", rows) + Chunk("IEND", {}),
+         "invalid chunk checksum"},
+        {"an unknown critical chunk",
+         kPngSignature + Ihdr(3, 2, 8, 0) + Chunk("ABCD", {1}) + Chunk("IDAT", rows) +
+             Chunk("IEND", {}),
+         "unknown critical chunk"},
+        {"a second header",
+         kPngSignature + Ihdr(3, 2, 8, 0) + Ihdr(3, 2, 8, 0) + Chunk("IDAT", rows) +
+             Chunk("IEND", {}),
+         "invalid chunk position"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string file = dir.File("scan.png");
+        WriteBytes(file, c.bytes);
+        try {
+            TBitmap picture;
+            LoadPictureByContent(file, picture);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), file + ": not a valid PNG picture: " + c.reason)
+                << c.name;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Netpbm files whose outcome the format leaves to readers, and our choice.
 
