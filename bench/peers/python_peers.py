@@ -83,18 +83,21 @@ PEAK_CHILD = textwrap.dedent("""
 
     figure = np.load(sys.argv[2])
     corvanel.thin(figure[:64, :64], threads=1)
-    with open("/proc/self/clear_refs", "w") as refs:
-        refs.write("5")  # the high-water mark starts again from here
-    before = status("VmRSS:")
-    thinned = corvanel.thin(figure, threads=1)
-    print((status("VmHWM:") - before - thinned.nbytes) / figure.size)
+    for call in range(2):  # the first, then one with the allocator's heaps made
+        with open("/proc/self/clear_refs", "w") as refs:
+            refs.write("5")  # the high-water mark starts again from here
+        before = status("VmRSS:")
+        thinned = corvanel.thin(figure, threads=1)
+        print((status("VmHWM:") - before - thinned.nbytes) / figure.size)
+        del thinned
 """)
 
 
 def peak_beyond_arrays(build, work, figure):
-    """What one corvanel.thin call takes at its peak besides the array it is
+    """What a corvanel.thin call takes at its peak besides the array it is
     given and the one it returns, in bytes a pixel, measured in a process of
-    its own (the high-water mark of its resident memory)."""
+    its own (the high-water mark of its resident memory): the first call, and
+    a second, which finds the allocator's heaps of the first."""
     path = os.path.join(work, "figure.npy")
     np.save(path, figure)
     try:
@@ -103,7 +106,7 @@ def peak_beyond_arrays(build, work, figure):
                               capture_output=True, text=True, check=True)
     finally:
         os.remove(path)
-    return float(done.stdout)
+    return [float(figure) for figure in done.stdout.split()]
 
 
 INTERRUPT_CHILD = textwrap.dedent("""
@@ -152,14 +155,15 @@ def peer_rows(corvanel, build, work, budget, skip_peers):
         try:
             figure = peers.binarised(path)
             ours, engine = against_engine(build, path, figure, corvanel.thin, 3)
+            first, second = peak_beyond_arrays(build, work, figure)
         finally:
             os.remove(path)
         name = f"  {peers.KIND_NAMES[kind]} {side}:"
         peers.say(f"{name} corvanel.thin {ours:.1f} ms, engine alone {engine:.1f} ms "
                   f"(the array's way in and out: {ours - engine:+.1f} ms = "
                   f"{100 * (ours - engine) / engine:+.0f} %, target within 10 %); "
-                  f"peak beyond the input and output arrays "
-                  f"{peak_beyond_arrays(build, work, figure):.2f} bytes a pixel (target <= 1.2)")
+                  f"peak beyond the input and output arrays {first:.2f} bytes a pixel, "
+                  f"{second:.2f} on a second call (target <= 1.2)")
         if skip_peers:
             continue
         cells = []
