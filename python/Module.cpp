@@ -81,17 +81,47 @@ std::uint64_t FileBytes(const std::string& path) {
     return error ? 0 : bytes;
 }
 
-// The picture as read, the array and the file's bytes side by side.
-std::uint64_t ReadNeed(std::uint64_t width, std::uint64_t height, std::uint64_t pictureBytes,
-                       std::uint64_t fileBytes) {
-    return pictureBytes + 3 * width * height + fileBytes;
-}
-
 [[noreturn]] void ReadPastTheLimit(const std::string& path, std::uint64_t width,
                                    std::uint64_t height, std::uint64_t need, std::size_t limit) {
     throw FileError(path, path + ": its picture of " + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels " + PastTheLimit(need, limit));
 }
+
+// What read takes for a picture: the picture as read, the array, and the
+// file's bytes where its reader takes it whole (JPEG); checked against the
+// limit from the header, before decoding, and again once the picture is
+// there, before the array is made.
+class ReadBudget {
+public:
+    ReadBudget(const std::string& path, std::size_t limit) : path_(path), limit_(limit) {
+        const auto declared = platform::ReadDeclaredSize(path);
+        if (!declared) return;
+        if (declared->format == platform::PictureFormat::Jpeg) fileBytes_ = FileBytes(path);
+        const auto w = static_cast<std::uint64_t>(declared->width);
+        const auto h = static_cast<std::uint64_t>(declared->height);
+        const auto bits = static_cast<std::uint64_t>(declared->bitsPerPixel);
+        // Sides past what a raster can have cannot fit in any limit.
+        constexpr std::uint64_t kLongestSide = std::uint64_t{1} << 31;
+        if (w > kLongestSide || h > kLongestSide) ReadPastTheLimit(path, w, h, ~0ull >> 1, limit);
+        Check(w, h, (w * std::min<std::uint64_t>(bits, 32) + 7) / 8 * h);
+    }
+
+    void Check(const platform::TBitmap& picture) const {
+        const auto h = static_cast<std::uint64_t>(picture.Height());
+        Check(static_cast<std::uint64_t>(picture.Width()), h,
+              static_cast<std::uint64_t>(picture.RowBytes()) * h);
+    }
+
+private:
+    void Check(std::uint64_t w, std::uint64_t h, std::uint64_t pictureBytes) const {
+        const std::uint64_t need = pictureBytes + 3 * w * h + fileBytes_;
+        if (need > limit_) ReadPastTheLimit(path_, w, h, need, limit_);
+    }
+
+    const std::string& path_;
+    std::size_t limit_;
+    std::uint64_t fileBytes_ = 0;
+};
 
 py::array_t<std::uint8_t> ReadArray(const std::filesystem::path& path,
                                     const py::object& maxMemory) {
@@ -100,27 +130,11 @@ py::array_t<std::uint8_t> ReadArray(const std::filesystem::path& path,
     platform::TBitmap picture;
     {
         py::gil_scoped_release release;
-        const std::uint64_t fileBytes = FileBytes(name);
         // The header's word first: a small file may declare a huge picture.
-        if (const auto declared = platform::ReadDeclaredSize(name)) {
-            const auto w = static_cast<std::uint64_t>(declared->width);
-            const auto h = static_cast<std::uint64_t>(declared->height);
-            const std::uint64_t bits = static_cast<std::uint64_t>(declared->bitsPerPixel);
-            if (w <= (std::uint64_t{1} << 31) && h <= (std::uint64_t{1} << 31)) {
-                const std::uint64_t need =
-                    ReadNeed(w, h, (w * std::min<std::uint64_t>(bits, 32) + 7) / 8 * h, fileBytes);
-                if (need > limit) ReadPastTheLimit(name, w, h, need, limit);
-            } else {
-                ReadPastTheLimit(name, w, h, ~std::uint64_t{0} >> 1, limit);
-            }
-        }
+        const ReadBudget budget(name, limit);
         const platform::ThreadMaxPixelBytes rasterLimit(limit);
         picture = ReadPicture(name);
-        const auto w = static_cast<std::uint64_t>(picture.Width());
-        const auto h = static_cast<std::uint64_t>(picture.Height());
-        const std::uint64_t need =
-            ReadNeed(w, h, static_cast<std::uint64_t>(picture.RowBytes()) * h, fileBytes);
-        if (need > limit) ReadPastTheLimit(name, w, h, need, limit);
+        budget.Check(picture);
     }
     py::array_t<std::uint8_t> rgb({picture.Height(), picture.Width(), 3});
     std::uint8_t* out = rgb.mutable_data();
