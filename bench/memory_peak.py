@@ -75,7 +75,8 @@ def main():
         print(f"{'input':<26} {'limit MiB':>10} {'peak MiB':>9} {'peak/limit':>11} "
               f"{'peak-limit MiB':>15}  within limit+64 MiB")
         worst = 0.0
-        for name, path in pictures(args.side, work):
+        made = pictures(args.side, work)
+        for name, path in made:
             for piped in (False, True):
                 source = ["-"] if piped else [path]
                 stdin = path if piped else None
@@ -102,6 +103,26 @@ def main():
                 print(f"{label:<26} {limit:>10} {peak / MiB:>9.0f} {ratio:>11.3f} "
                       f"{(peak - limit * MiB) / MiB:>+15.0f}  "
                       f"{'yes' if peak <= limit * MiB + 64 * MiB else 'NO'}")
+        # The steps after the thinning, on the 1-bit PNG.
+        path = dict(made)["1-bit PNG"]
+        for label, extra, output in [("--graph (branch table)", ["--graph", os.path.join(work, "g.csv")], out),
+                                     ("--prune 10", ["--prune", "10"], out),
+                                     ("SVG centre lines", [], os.path.join(work, "out.svg"))]:
+            _, err, _ = run(thin, ["--max-memory", "1M"] + extra + [path, output])
+            need = re.search(r"needs (\d+) MiB", err)
+            if not need:
+                print(f"{label:<26} no need said: {err.strip()[-120:]}")
+                continue
+            limit = int(need[1])
+            status, err, peak = run(thin, ["--max-memory", f"{limit}M"] + extra + [path, output])
+            if status != 0:
+                print(f"{label:<26} failed at its own need: {err.strip()[-160:]}")
+                continue
+            ratio = peak / (limit * MiB)
+            worst = max(worst, ratio)
+            print(f"{label:<26} {limit:>10} {peak / MiB:>9.0f} {ratio:>11.3f} "
+                  f"{(peak - limit * MiB) / MiB:>+15.0f}  "
+                  f"{'yes' if peak <= limit * MiB + 64 * MiB else 'NO'}")
         print(f"worst peak/limit: {worst:.3f}")
     return 0
 

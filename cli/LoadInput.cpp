@@ -46,14 +46,14 @@ std::string InputName(const std::string& input) {
     return input == kStandardStream ? kStandardInputName : platform::NameInMessage(input);
 }
 
-platform::PictureFormat LoadInput(const std::string& input, Cimg& store, bool thin,
-                                  OutputFormat outputFormat, platform::MemoryBudget::Share& share) {
+platform::PictureFormat LoadInput(const std::string& input, Cimg& store, const RunSteps& steps,
+                                  platform::MemoryBudget::Share& share) {
     const std::string shownName = InputName(input);
     std::string readName = SpooledInput::ReadName(input);
     try {
         const SpooledInput spool(input);
         readName = spool.FileName();
-        share = TakeMemoryFor(readName, spool.InMemory(), thin, outputFormat);
+        share = TakeMemoryFor(readName, spool.InMemory(), steps);
         platform::TBitmap picture;
         const platform::PictureFormat format = platform::LoadPictureByContent(readName, picture);
         if (picture.Empty())

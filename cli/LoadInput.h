@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/formats/OutputFormat.h"
+#include "cli/MemoryNeed.h"
 #include "platform/formats/PictureFormat.h"
 #include "platform/system/MemoryBudget.h"
 
@@ -13,10 +13,9 @@ class Cimg;
 // reader's reason and a message that names the input ("standard input" for
 // "-") and, for a picture past the memory limit, says what that limit is.
 // Before decoding, takes into `share` the run's memory the file will need
-// to be thinned (or not) and written in `format`, waiting while other files
-// hold it (RunMemory()).
-platform::PictureFormat LoadInput(const std::string& input, Cimg& store, bool thin,
-                                  OutputFormat format, platform::MemoryBudget::Share& share);
+// for the steps, waiting while other files hold it (RunMemory()).
+platform::PictureFormat LoadInput(const std::string& input, Cimg& store, const RunSteps& steps,
+                                  platform::MemoryBudget::Share& share);
 
 // How messages name an input: "standard input" for "-".
 std::string InputName(const std::string& input);

@@ -45,18 +45,18 @@ std::uint64_t FileBytes(const std::string& name) {
 
 }  // namespace
 
-std::uint64_t MemoryToRun(const platform::DeclaredSize& size, bool thin, OutputFormat format,
+std::uint64_t MemoryToRun(const platform::DeclaredSize& size, const RunSteps& steps,
                           std::uint64_t inputBytes) {
     const auto w = static_cast<std::uint64_t>(size.width);
     const auto h = static_cast<std::uint64_t>(size.height);
     const int readBits = ReadBits(size.bitsPerPixel);
     const std::uint64_t read = RasterBytes(w, h, readBits);
-    const bool encoded = format != OutputFormat::Bmp;  // a BMP is written row by row
+    const bool encoded = steps.format != OutputFormat::Bmp;  // a BMP is written row by row
     std::uint64_t most = 0;
-    if (thin) {
+    if (steps.thin) {
         // The picture read until it is made 24-bit, then the plane, then
         // the result encoded (one bit a pixel; its buffer grows by doubling).
-        const std::uint64_t plane = Times(w + 2, h + 3);
+        const std::uint64_t plane = Times(w + 2, h + 3) + (steps.graph ? Times(w, h) : 0);
         const std::uint64_t written = encoded ? Times(w, h) / 4 : 0;
         const std::uint64_t widened = readBits == 24 ? 0 : read;
         most = RasterBytes(w, h, 24) + std::max({widened, plane, written});
@@ -78,13 +78,13 @@ std::string MiB(std::uint64_t bytes) {
     return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
 }
 
-platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool copied, bool thin,
-                                            OutputFormat format) {
+platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool copied,
+                                            const RunSteps& steps) {
     platform::MemoryBudget& budget = RunMemory();
     const std::optional<platform::DeclaredSize> size = platform::ReadDeclaredSize(readName);
     if (!size) return budget.Take(budget.Total());
     const bool inMemory = copied || size->format == platform::PictureFormat::Jpeg;
-    const std::uint64_t need = MemoryToRun(*size, thin, format, inMemory ? FileBytes(readName) : 0);
+    const std::uint64_t need = MemoryToRun(*size, steps, inMemory ? FileBytes(readName) : 0);
     if (need > budget.Total())
         throw platform::Error(platform::NameInMessage(readName) + ": its picture of " +
                                   std::to_string(size->width) + " x " +

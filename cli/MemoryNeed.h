@@ -7,12 +7,20 @@
 #include "platform/formats/OutputFormat.h"
 #include "platform/system/MemoryBudget.h"
 
+// What a file's run does, as far as its memory goes.
+struct RunSteps {
+    bool thin = true;
+    bool graph = false;  // the branch table, which keeps the figures beside the plane
+    OutputFormat format = OutputFormat::Bmp;
+};
+
 // The most memory one file's run takes at once, from its header: the
 // picture as read, the 24-bit picture the thinning works on, the engine's
-// plane and the file being written, as they live side by side, beside the
-// input's own bytes where they are in memory (a copy of standard input, or
-// a JPEG file, which its reader takes whole).
-std::uint64_t MemoryToRun(const platform::DeclaredSize& size, bool thin, OutputFormat format,
+// plane (and the figures the branch table needs) and the file being
+// written, as they live side by side, beside the input's own bytes where
+// they are in memory (a copy of standard input, or a JPEG file, which its
+// reader takes whole).
+std::uint64_t MemoryToRun(const platform::DeclaredSize& size, const RunSteps& steps,
                           std::uint64_t inputBytes);
 
 // The run's memory, shared by the files of a batch; set once before any
@@ -25,8 +33,8 @@ platform::MemoryBudget& RunMemory();
 // waiting for other files to give theirs back; the whole budget when its
 // header cannot be read (its reader will say why). Raises platform::Error
 // (TooLarge) when it needs more than the whole budget.
-platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool copied, bool thin,
-                                            OutputFormat format);
+platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool copied,
+                                            const RunSteps& steps);
 
 // "4 MiB": a size in messages, rounded up.
 std::string MiB(std::uint64_t bytes);

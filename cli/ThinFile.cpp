@@ -99,7 +99,8 @@ ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& 
     Cimg store;
     platform::PictureFormat format;
     try {
-        format = LoadInput(job.input, store, options.thin, job.format, memory);
+        format =
+            LoadInput(job.input, store, {options.thin, !job.graph.empty(), job.format}, memory);
     } catch (const platform::Error& e) {
         console.Say(e.what());
         return kCannotLoad;

@@ -340,7 +340,8 @@ TEST(CorvanelThinThreshold, AFixedLevelIsInclusive) {
 
 // --max-memory bounds all the memory of a run: a picture whose header
 // declares more than the limit takes (its pixels as read, the 24-bit
-// picture thinned, the engine's plane, and a copy of standard input) fails
+// picture thinned, the engine's plane, the figures a branch table needs, and a copy
+// of standard input) fails
 // before it is decoded, and says how much it needs and what the limit is.
 TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
     TempDir dir;
@@ -356,14 +357,24 @@ TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
         std::string input;  // "| name": piped in
         std::string limit;
         std::string needs;  // MiB; empty: it fits
+        std::string options = "";
     };
     // 3 MB of 24-bit pixels and a 1 MB plane; through a pipe, the BMP's
     // 3 MB copied into memory besides.
     const Case cases[] = {
-        {"big.bmp", "2M", "4"},  {"big.bmp", "2097152", "4"}, {"big.bmp", "3M", "4"},
-        {"big.bmp", "4M", ""},   {"big.bmp", "1G", ""},       {"| big.bmp", "4M", "7"},
-        {"| big.bmp", "7M", ""}, {"big.pbm", "2M", "4"},      {"big.pbm", "4m", ""},
+        {"big.bmp", "2M", "4"},
+        {"big.bmp", "2097152", "4"},
+        {"big.bmp", "3M", "4"},
+        {"big.bmp", "4M", ""},
+        {"big.bmp", "1G", ""},
+        {"| big.bmp", "4M", "7"},
+        {"| big.bmp", "7M", ""},
+        {"big.pbm", "2M", "4"},
+        {"big.pbm", "4m", ""},
         {"| big.pbm", "4M", ""},
+        // The branch table keeps the figures, 1 MB, beside the plane.
+        {"big.bmp", "4M", "5", "--graph " + Quote(dir.File("branches.csv"))},
+        {"big.bmp", "5M", "", "--graph " + Quote(dir.File("branches.csv"))},
     };
     const std::string output = dir.File("thinned.bmp");
     for (const Case& c : cases) {
@@ -371,8 +382,8 @@ TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
         const bool piped = c.input.starts_with("| ");
         const std::string input = dir.File(piped ? c.input.substr(2) : c.input);
         std::filesystem::remove(output);
-        const std::string run = cli_testing::Thin() + " --max-memory " + c.limit + " " +
-                                (piped ? "-" : Quote(input)) + " " + Quote(output);
+        const std::string run = cli_testing::Thin() + " " + c.options + " --max-memory " + c.limit +
+                                " " + (piped ? "-" : Quote(input)) + " " + Quote(output);
         const Outcome outcome = RunShell(dir, piped ? "cat " + Quote(input) + " | " + run : run);
         if (c.needs.empty()) {
             EXPECT_EQ(outcome.status, 0) << outcome.err;
