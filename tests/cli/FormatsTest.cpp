@@ -340,9 +340,9 @@ TEST(CorvanelThinThreshold, AFixedLevelIsInclusive) {
 
 // --max-memory bounds all the memory of a run: a picture whose header
 // declares more than the limit takes (its pixels as read, the 24-bit
-// picture thinned, the engine's plane, the figures a branch table needs, and a copy
-// of standard input) fails
-// before it is decoded, and says how much it needs and what the limit is.
+// picture thinned, the engine's plane, the figures a branch table needs,
+// and a copy of standard input) fails before it is decoded, and says how
+// much it needs and what the limit is.
 TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
     TempDir dir;
     const int size = 1000;  // 3 MB of 24-bit pixels
