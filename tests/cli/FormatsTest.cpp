@@ -393,10 +393,11 @@ TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
         EXPECT_EQ(outcome.status, 1);
         const std::string shown = piped ? "standard input" : input;
         const std::string limit = c.limit.starts_with("2") ? "2" : c.limit.substr(0, 1);
-        EXPECT_EQ(outcome.err, "corvanel-thin: " + shown +
-                                   ": its picture of 1000 x 1000 pixels needs " + c.needs +
-                                   " MiB (more than the memory limit of " + limit +
-                                   " MiB; --max-memory sets it)\n");
+        std::string expected = "corvanel-thin: " + shown;
+        expected += ": its picture of 1000 x 1000 pixels needs " + c.needs;
+        expected +=
+            " MiB (more than the memory limit of " + limit + " MiB; --max-memory sets it)\n";
+        EXPECT_EQ(outcome.err, expected);
     }
 }
 
