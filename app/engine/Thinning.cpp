@@ -89,8 +89,8 @@ constexpr int kPassesAloneAfterLosing = 64;
 
 class Thinner final : public PassWork {
 public:
-    Thinner(Cimg& store, int width, int height, ThinningProgress* progress)
-        : plane_(width, height),
+    Thinner(Cimg& store, int width, int height, ThinningProgress* progress, Edge edge)
+        : plane_(width, height, edge == Edge::White ? Cell::White : Cell::Neither),
           store_(store),
           progress_(progress),
           rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1,
@@ -201,7 +201,7 @@ private:
         const std::uint8_t* red = store_.Row(static_cast<int>(r) - 1) + 2;
         Cell* cells = plane_.Row(r);
         const std::size_t width = Width();
-        cells[0] = cells[width + 1] = Cell::Neither;
+        cells[0] = cells[width + 1] = plane_.Frame();
 #pragma GCC unroll 8
         for (std::size_t x = 0; x < width; ++x) cells[x + 1] = cellOf[red[3 * x]];
     }
@@ -486,12 +486,12 @@ private:
 
 }  // namespace
 
-int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress) {
+int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, Edge edge) {
     // Bounds past the store's size would ask for rows it does not have.
     const int width = static_cast<int>(std::clamp<std::int64_t>(W, 0, store.GetWidth()));
     const int height = static_cast<int>(std::clamp<std::int64_t>(H, 0, store.GetHeight()));
     if (width == 0 || height == 0) return 1;
-    return Thinner(store, width, height, progress).Run(threads);
+    return Thinner(store, width, height, progress, edge).Run(threads);
 }
 
 int ThinningThreads(int W, int H) {

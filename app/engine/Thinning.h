@@ -5,6 +5,11 @@
 
 class Cimg;
 
+// What lies outside the picture: "neither" black nor white (Hilditch's rule
+// here, so a figure is not worn away from the edge it touches), or white, as
+// if the picture had a one-pixel white border.
+enum class Edge { Neither, White };
+
 // Hilditch's sequential thinning of the store's picture within W x H (clamped
 // to the store's recorded size): passes in raster order, each marking at once
 // every black pixel that may go and whitening the marks at its end, until a
@@ -18,7 +23,8 @@ class Cimg;
 // With a progress record, another thread may follow the work and stop it:
 // a stop request is seen before the engine's next row, and then Thin leaves
 // the store's pixels as they were when it started and returns 0.
-int Thin(Cimg& store, int W, int H, int threads = 1, ThinningProgress* progress = nullptr);
+int Thin(Cimg& store, int W, int H, int threads = 1, ThinningProgress* progress = nullptr,
+         Edge edge = Edge::Neither);
 
 // The threads worth giving Thin for a W x H picture on this machine: two
 // where it has two cores and the picture is big enough for the second
