@@ -10,10 +10,12 @@
 #include <string>
 
 #include "Arrays.h"
+#include "Cleaning.h"
 #include "Conversions.h"
 #include "Docstrings.h"
 #include "Files.h"
 #include "app/engine/Binarize.h"
+#include "app/engine/Sauvola.h"
 #include "app/engine/Thinning.h"
 #include "image/Cimg.h"
 
@@ -25,7 +27,9 @@ namespace {
     throw py::value_error(std::string(what) + " of " + ShapeText(array) + " is too large");
 }
 
-py::object ThinArray(const py::object& image, std::optional<int> threads, bool returnPasses) {
+py::object ThinArray(const py::object& image, std::optional<int> threads, bool returnPasses,
+                     const std::string& edgeName) {
+    const Edge edge = EdgeNamed(edgeName);
     const FigureArray figures = AsFigures(image, "image");
     if (threads && *threads < 1)
         throw py::value_error("threads must be at least 1, got " + std::to_string(*threads));
@@ -38,7 +42,7 @@ py::object ThinArray(const py::object& image, std::optional<int> threads, bool r
         Cimg store;
         store.Assign(FiguresToRaster(grid));
         passes = ::Thin(store, grid.width, grid.height,
-                        threads.value_or(ThinningThreads(grid.width, grid.height)));
+                        threads.value_or(ThinningThreads(grid.width, grid.height)), nullptr, edge);
         FiguresFromRaster(*store.Bitmap(), grid, figures.isBool, out);
     } catch (const platform::Error& e) {
         if (e.reason() != platform::Reason::TooLarge) throw;
@@ -46,16 +50,6 @@ py::object ThinArray(const py::object& image, std::optional<int> threads, bool r
     }
     if (returnPasses) return py::make_tuple(thinned, passes);
     return thinned;
-}
-
-py::array_t<bool> BinarizeArray(const py::object& rgb, int threshold) {
-    const RgbArray picture = AsRgb(rgb, "rgb");
-    py::array_t<bool> figures({picture.grid.height, picture.grid.width});
-    auto* out = reinterpret_cast<std::uint8_t*>(figures.mutable_data());
-    static_assert(sizeof(bool) == 1, "NumPy's bool is one byte");
-    py::gil_scoped_release release;
-    BinarizeRgb(picture.grid, threshold, out);
-    return figures;
 }
 
 py::array_t<std::uint8_t> ReadArray(const std::filesystem::path& path) {
@@ -118,9 +112,15 @@ PYBIND11_MODULE(corvanel, module) {
     module.doc() = docs::kModule;
     module.attr("__version__") = CORVANEL_VERSION;
     module.def("thin", &ThinArray, py::arg("image"), py::kw_only(), py::arg("threads") = py::none(),
-               py::arg("return_passes") = false, docs::kThin);
-    module.def("binarize", &BinarizeArray, py::arg("rgb"), py::arg("threshold") = kDefaultThreshold,
-               docs::kBinarize);
+               py::arg("return_passes") = false, py::arg("edge") = "neither", docs::kThin);
+    module.def("binarize", &BinarizeChoosing, py::arg("rgb"),
+               py::arg("threshold") = kDefaultThreshold, py::kw_only(), py::arg("channel") = "blue",
+               py::arg("invert") = false, py::arg("window") = kDefaultSauvolaWindow,
+               py::arg("k") = kDefaultSauvolaK, docs::kBinarize);
+    module.def("remove_small_objects", &RemoveSmallObjectsArray, py::arg("mask"),
+               py::arg("min_size") = 64, docs::kRemoveSmallObjects);
+    module.def("remove_small_holes", &RemoveSmallHolesArray, py::arg("mask"),
+               py::arg("area_threshold") = 64, docs::kRemoveSmallHoles);
     module.def("read", &ReadArray, py::arg("path"), docs::kRead);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);
 

@@ -10,7 +10,9 @@ import pytest
 
 import corvanel
 
-FUNCTIONS = ["thin", "binarize", "read", "write"]
+FUNCTIONS = [
+    "thin", "binarize", "remove_small_objects", "remove_small_holes", "read", "write"
+]
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)
