@@ -169,7 +169,7 @@ private:
         RunningRowSums();
         const std::uint8_t* levels = Levels(y);
         std::uint8_t* decisions = decisions_.data();
-        ScreenRow(levels, rowSums_.data() + 1, rowSquares_.data() + 1, width_, window_, k_,
+        ScreenRow(levels, rowSums_.data(), rowSquares_.data(), width_, window_, k_,
                   decisions);
         const std::size_t width = static_cast<std::size_t>(width_);
         for (auto* unsure = static_cast<std::uint8_t*>(std::memchr(decisions, kUnsure, width));
@@ -214,9 +214,9 @@ private:
     bool Exactly(std::uint8_t level, int x) const {
         const double n = static_cast<double>(window_) * window_;
         const auto at = static_cast<std::size_t>(x);
-        const auto sum = static_cast<double>(rowSums_[at + window_ + 1] - rowSums_[at + 1]);
+        const auto sum = static_cast<double>(rowSums_[at + window_] - rowSums_[at]);
         const auto squares =
-            static_cast<double>(rowSquares_[at + window_ + 1] - rowSquares_[at + 1]);
+            static_cast<double>(rowSquares_[at + window_] - rowSquares_[at]);
         const double m = sum / n;
         const double g2 = squares / n;
         const double deviation = std::sqrt(std::max(g2 - m * m, 0.0));
