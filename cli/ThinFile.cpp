@@ -5,9 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include "app/engine/Binarize.h"
 #include "app/engine/Thinning.h"
-#include "app/engine/Threshold.h"
+#include "cli/CleanUp.h"
 #include "cli/LoadInput.h"
 #include "cli/SavePicture.h"
 #include "cli/StandardStream.h"
@@ -35,26 +34,23 @@ void WarnAboutTheInput(const Cimg& store, platform::PictureFormat format, const 
                     (missing == 1 ? " row" : " rows") + " missing, filled with zeros");
 }
 
-int ThresholdFor(Cimg& store, const Options& options) {
-    const Threshold threshold = options.threshold.value_or(Threshold{});
-    return threshold.otsu ? OtsuThreshold(store) : threshold.level;
-}
-
-// Binarises and thins; false when memory ran out (for a bigger raster, or
-// for a thread's stack), which is said plainly.
+// Binarises, cleans and thins (no thinning with --no-thin); false when memory ran out (for a bigger
+// raster, or for a thread's stack), which is said plainly.
 bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock& clock,
              Console& console) {
     try {
-        const int threshold = ThresholdFor(store, options);
-        Binarize(store, threshold);
-        clock.Done("binarise", " (threshold " + std::to_string(threshold) + ")");
+        BinariseAndClean(store, options, clock);
+        // With --no-thin, the cleaned picture is the result.
+        if (!options.thin) return true;
         const int width = store.Bitmap()->Width(), height = store.Bitmap()->Height();
         const int threads = job.oneThread ? 1 : ThinningThreads(width, height);
         std::optional<ThinningWatch> watch;
         if (!job.inBatch) watch.emplace(console, InputName(job.input));
-        const int passes = Thin(store, width, height, threads, watch ? watch->Progress() : nullptr);
+        const int passes = Thin(store, width, height, threads, watch ? watch->Progress() : nullptr,
+                                options.edge.value_or(Edge::Neither));
         watch.reset();
         clock.Done("thinning", " (" + std::to_string(passes) + " passes)");
+        // Pruning, once it lands, comes here: after the thinning, before the write.
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error& e) {
@@ -95,7 +91,8 @@ ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& 
     }
     clock.Done("load");
     WarnAboutTheInput(store, format, InputName(job.input), console);
-    if (options.thin && !Thinned(store, job, options, clock, console)) return kCannotLoad;
+    if ((options.thin || options.cleaning.asked) && !Thinned(store, job, options, clock, console))
+        return kCannotLoad;
     try {
         SavePicture(*store.Bitmap(), job.format, job.output);
     } catch (const platform::Error& e) {
