@@ -18,6 +18,7 @@ packages=(
   fonts-ipafont-gothic fontconfig
   python3-pil
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
+  python3-skimage
   desktop-file-utils lintian
   e2fsprogs
 )
