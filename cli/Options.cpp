@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/system/MemoryLimit.h"
+#include "platform/system/QuotedName.h"
 
 const char kSynopsis[] =
     "usage: corvanel-thin [OPTION]... INPUT OUTPUT\n"
@@ -39,12 +40,17 @@ const char kHelpText[] =
     "                     no background)\n"
     "  --format FORMAT    write bmp, png, pbm or tiff whatever OUTPUT is called\n"
     "  --output-dir DIR   write every INPUT into DIR (a batch)\n"
-    "  --jobs N           thin N files of a batch at once (default: one per core)\n"
+    "  --jobs N           thin N files of a batch at once (default: one per usable\n"
+    "                     core)\n"
+    "  --threads N        thin each picture on at most N threads (the thinning\n"
+    "                     uses two at most, and one where one core is usable;\n"
+    "                     default: two for big pictures where two are usable)\n"
     "  --max-memory SIZE  the most pixel memory one picture may take, as 4G, 800M\n"
     "                     or bytes (default: a quarter of the memory, at least 1G)\n"
     "  --no-thin          load and write back unchanged (a format converter); with\n"
     "                     --threshold, --channel, --invert, --despeckle or\n"
     "                     --fill-holes, write the cleaned black and white picture\n"
+    "  -f, --force        write a picture to standard output even on a terminal\n"
     "  --timings          print how long each step took on standard error\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
@@ -53,15 +59,22 @@ const char kHelpText[] =
     "An option's value follows it or comes after '=' (--jobs=4). A batch prints\n"
     "one line on standard error for each file that failed, and last\n"
     "\"N done, N failed\"; on a terminal a progress line shows how far it is.\n"
+    "Ctrl-C stops it with \"N done, N failed, N not started\". An OUTPUT that is an\n"
+    "INPUT (also through a link) is refused before any work. File names in\n"
+    "messages are quoted as ls quotes them. Messages are in English, or in the\n"
+    "window's Japanese under a Japanese locale (LANG=ja_JP.UTF-8, LANGUAGE=ja).\n"
     "\n"
     "Every OUTPUT appears only when complete and on the disk: after a crash or a\n"
     "power cut it is the old file or the new one, never a part. It keeps the old\n"
     "file's mode; a symbolic link is written through, a device or FIFO written\n"
     "into. `man corvanel-thin` tells the rest.\n"
     "\n"
-    "exit status: 0 done (an INPUT cut short is thinned all the same, with a\n"
-    "warning), 1 an INPUT cannot be loaded, or there is not enough memory to thin\n"
-    "it, 2 usage error, 3 an OUTPUT cannot be written (3 wins over 1 in a batch)\n";
+    "exit status: 0 done (a BMP INPUT cut short, or a TIFF one whose rows there\n"
+    "are known right, is thinned all the same, with a warning), 1 an INPUT cannot\n"
+    "be loaded, or there is not enough memory to thin it, 2 usage error (also an\n"
+    "OUTPUT that is an INPUT, or a picture for a terminal without --force), 3 an\n"
+    "OUTPUT cannot be written (3 wins over 1 in a batch); stopped by SIGINT or\n"
+    "SIGTERM, it ends by the signal (130 or 143 in a shell)\n";
 
 namespace {
 
@@ -79,10 +92,15 @@ constexpr Flag kFlags[] = {
          options.cleaning.ink.invert = true;
          options.cleaning.asked = true;
      }},
+    {"--force", [](Options& options) { options.force = true; }},
+    {"-f", [](Options& options) { options.force = true; }},
 };
 
+// An argument in quotes, its control characters escaped.
 std::string Quoted(const std::string& arg) {
-    return "'" + arg + "'";
+    const std::string quoted = platform::ShellQuoted(arg);
+    if (quoted.front() == '\'' || quoted.front() == '"') return quoted;
+    return "'" + quoted + "'";
 }
 
 // A whole number of at most `digits` decimal digits.
@@ -229,6 +247,17 @@ Problem SetJobs(Options& options, const std::string& value) {
     return std::nullopt;
 }
 
+constexpr int kMostThreads = 256;
+
+Problem SetThreads(Options& options, const std::string& value) {
+    const std::optional<int> threads = SmallNumber(value, 3);
+    if (!threads || *threads < 1 || *threads > kMostThreads)
+        return "--threads " + Quoted(value) + " is not a number of threads from 1 to " +
+               std::to_string(kMostThreads);
+    options.threads = *threads;
+    return std::nullopt;
+}
+
 Problem SetMaxMemory(Options& options, const std::string& value) {
     options.maxMemory = platform::ParseByteSize(value);
     if (!options.maxMemory)
@@ -245,8 +274,9 @@ struct Valued {
 
 constexpr Valued kValued[] = {
     {"--threshold", SetThreshold}, {"--format", SetFormat},        {"--output-dir", SetOutputDir},
-    {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory}, {"--channel", SetChannel},
-    {"--despeckle", SetDespeckle}, {"--fill-holes", SetFillHoles}, {"--edge", SetEdge},
+    {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory}, {"--threads", SetThreads},
+    {"--channel", SetChannel},     {"--despeckle", SetDespeckle},  {"--fill-holes", SetFillHoles},
+    {"--edge", SetEdge},
 };
 
 // A lone "-" is a name.

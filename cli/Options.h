@@ -35,6 +35,7 @@ struct Cleaning {
 struct Options {
     bool thin = true;
     bool timings = false;
+    bool force = false;                  // write a picture to a terminal all the same
     std::optional<Threshold> threshold;  // nothing: kDefaultThreshold
     Cleaning cleaning;
     std::optional<Edge> edge;            // --edge; nothing: Edge::Neither
@@ -42,7 +43,8 @@ struct Options {
     std::vector<std::string> inputs;
     std::string output;                    // without an output folder
     std::string outputDir;                 // empty: one INPUT, one OUTPUT
-    int jobs = 0;                          // files thinned at once; 0: one per core
+    int jobs = 0;                          // files thinned at once; 0: one per usable core
+    int threads = 0;                       // threads a picture may take; 0: the engine's choice
     std::optional<std::size_t> maxMemory;  // nothing: the machine's share
 };
 

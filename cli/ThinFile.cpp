@@ -27,7 +27,7 @@ void WarnAboutTheInput(const Cimg& store, platform::PictureFormat format, const 
                        Console& console) {
     const bool windowFormat =
         format == platform::PictureFormat::Bmp || format == platform::PictureFormat::Jpeg;
-    if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + texts::kNot24Bit);
+    if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + std::string(texts::kNot24Bit));
     const int missing = store.Bitmap()->MissingRows();
     if (missing > 0)
         console.Say("warning: " + input + " is cut short: " + std::to_string(missing) +
@@ -43,11 +43,13 @@ bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock&
         // With --no-thin, the cleaned picture is the result.
         if (!options.thin) return true;
         const int width = store.Bitmap()->Width(), height = store.Bitmap()->Height();
-        const int threads = job.oneThread ? 1 : ThinningThreads(width, height);
+        const int threads = options.threads > 0 ? options.threads
+                            : job.oneThread     ? 1
+                                                : ThinningThreads(width, height);
         std::optional<ThinningWatch> watch;
         if (!job.inBatch) watch.emplace(console, InputName(job.input));
         const int passes = Thin(store, width, height, threads, watch ? watch->Progress() : nullptr,
-                                options.edge.value_or(Edge::Neither));
+                                MachinePlan(), options.edge.value_or(Edge::Neither));
         watch.reset();
         clock.Done("thinning", " (" + std::to_string(passes) + " passes)");
         // Pruning, once it lands, comes here: after the thinning, before the write.
@@ -73,7 +75,7 @@ std::string SaveFailure(const platform::Error& e, const FileJob& job) {
 }
 
 ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& console) {
-    StepClock clock(options.timings, console, job.inBatch ? job.input + ": " : "");
+    StepClock clock(options.timings, console, job.inBatch ? InputName(job.input) + ": " : "");
     // A missing folder fails now, not after the thinning.
     try {
         if (job.output != kStandardStream) platform::CheckSaveFolder(job.output);

@@ -18,6 +18,7 @@
 #include "app/engine/Sauvola.h"
 #include "app/engine/Thinning.h"
 #include "image/Cimg.h"
+#include "platform/system/MessageStyle.h"
 
 namespace corvanel_python {
 namespace {
@@ -42,7 +43,8 @@ py::object ThinArray(const py::object& image, std::optional<int> threads, bool r
         Cimg store;
         store.Assign(FiguresToRaster(grid));
         passes = ::Thin(store, grid.width, grid.height,
-                        threads.value_or(ThinningThreads(grid.width, grid.height)), nullptr, edge);
+                        threads.value_or(ThinningThreads(grid.width, grid.height)), nullptr,
+                        MachinePlan(), edge);
         FiguresFromRaster(*store.Bitmap(), grid, figures.isBool, out);
     } catch (const platform::Error& e) {
         if (e.reason() != platform::Reason::TooLarge) throw;
@@ -104,6 +106,9 @@ void RaiseFileError(const FileError& e) {
 PYBIND11_MODULE(corvanel, module) {
     namespace py = pybind11;
     using namespace corvanel_python;
+    // Messages in the user's language (English, or Japanese by the locale);
+    // paths as given, as Python's own OSError messages show them.
+    platform::SetMessageStyle({platform::LanguageOfEnvironment(), false});
 
     // The docstrings carry their own signatures, in the form inspect reads.
     py::options options;
@@ -124,6 +129,8 @@ PYBIND11_MODULE(corvanel, module) {
     module.def("read", &ReadArray, py::arg("path"), docs::kRead);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);
 
+    // pybind11's translators take the pointer by value.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_local_exception_translator([](std::exception_ptr thrown) {
         try {
             if (thrown) std::rethrow_exception(thrown);

@@ -9,8 +9,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
-  clang clang-format libclang-rt-14-dev
+  build-essential cmake pkg-config gettext
+  clang clang-format clang-tidy libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libspng-dev libtiff-dev libtiff-tools

@@ -6,16 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <thread>
 
 #include "app/engine/BandedPasses.h"
 #include "app/engine/LightPasses.h"
 #include "app/engine/MarkQueue.h"
 #include "app/engine/PassChain.h"
-#include "app/engine/ProcessorShare.h"
 #include "app/engine/StatePlane.h"
+#include "app/engine/Threads.h"
 #include "image/Cimg.h"
 
 // The engine: Hilditch's passes over a plane of states (StatePlane), run as
@@ -83,14 +81,13 @@ constexpr std::size_t kMostToFollow = 4096;
 // against a few hand-offs between the threads), until one marks fewer than
 // half that.
 constexpr std::size_t kMostToBand = 1024;
-// Passes run alone before the bands are tried again after they were slowed
-// by other work, or while another task was ready to run.
-constexpr int kPassesAloneAfterLosing = 64;
 
 class Thinner final : public PassWork {
 public:
-    Thinner(Cimg& store, int width, int height, ThinningProgress* progress, Edge edge)
-        : plane_(width, height, edge == Edge::White ? Cell::White : Cell::Neither),
+    Thinner(Cimg& store, int width, int height, ThinningProgress* progress, ThreadPlan& plan,
+            Edge edge)
+        : plan_(plan),
+          plane_(width, height, edge == Edge::White ? Cell::White : Cell::Neither),
           store_(store),
           progress_(progress),
           rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1,
@@ -103,12 +100,9 @@ public:
     }
 
     int Run(int threads) {
-        PassChain chain(Rows(), *this, progress_, MarksToFollow());
+        PassChain chain(Rows(), *this, progress_, MarksToFollow(), plan_);
         chain_ = &chain;
-        // A second thread beside other work that holds the cores waits a
-        // time slice whenever it is put aside, and all passes after the one
-        // it holds wait with it.
-        const bool sideBySide = threads > 1 && SideBySideFits() && !MoreReadyThanCores(1);
+        const bool sideBySide = threads > 1 && SideBySideFits() && plan_.MayAddThread(0);
         if (sideBySide)
             RunSideBySide(chain, [&](int thread) { chain.Run(thread); });
         else
@@ -121,7 +115,7 @@ public:
             if (last == 0) return 0;
         }
         // A second thread put aside would hold up the join by a time slice.
-        if (sideBySide && !chain.HelperBehind() && !MoreReadyThanCores(1)) {
+        if (sideBySide && !chain.HelperBehind() && plan_.MayAddThread(last)) {
             const std::size_t middle = Rows() / 2;
             RunSideBySide(chain, [&](int thread) {
                 if (thread == 0)
@@ -163,24 +157,7 @@ private:
     // stops the other and comes out here.
     template <typename Work>
     static void RunSideBySide(PassChain& chain, Work work) {
-        std::exception_ptr helperError;
-        std::thread helper([&] {
-            try {
-                work(1);
-            } catch (...) {
-                helperError = std::current_exception();
-                chain.Abort();
-            }
-        });
-        try {
-            work(0);
-        } catch (...) {
-            chain.Abort();
-            helper.join();
-            throw;
-        }
-        helper.join();
-        if (helperError) std::rethrow_exception(helperError);
+        RunTwo([&] { work(0); }, [&] { work(1); }, [&] { chain.Abort(); });
     }
 
     // ---- Pass 0: plane rows from picture rows
@@ -391,33 +368,28 @@ private:
         const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
         const std::size_t many = MarksToBand();
         std::unique_ptr<BandedPasses> banded;
-        int bandFrom = 0;
-        int wait = kPassesAloneAfterLosing;
+        BackOff backOff;
         for (int pass = handed + 1;; ++pass) {
             if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
             std::size_t marked = 0;
             if (!passes.Next(stop, marked)) return 0;
             if (marked == 0) return pass;
-            if (threads < 2 || marked < many || pass < bandFrom) continue;
+            if (threads < 2 || marked < many || !backOff.MayTry(pass)) continue;
             const std::size_t split = BandedPasses::Split(passes.Before(), plane_.Stride());
             if (split < 2 || split > Rows()) continue;
             // A try costs a thread's start and the passes until it is
-            // judged: none while another task holds the other core.
-            if (MoreReadyThanCores(1)) {
-                bandFrom = pass + kPassesAloneAfterLosing;
+            // judged: none where the plan says the thread would wait.
+            if (!plan_.MayAddThread(pass)) {
+                backOff.Refused(pass);
                 continue;
             }
             if (!banded)
-                banded = std::make_unique<BandedPasses>(plane_, removable_, progress_, many / 2);
+                banded =
+                    std::make_unique<BandedPasses>(plane_, removable_, progress_, many / 2, plan_);
             const BandedPasses::Outcome outcome = banded->Run(passes, pass + 1, split);
             if (outcome.stopped) return 0;
             if (outcome.last != 0) return outcome.last;
-            if (outcome.behind) {
-                // Bands that ran as long as the last wait met other work
-                // that came and went; else it is still there.
-                wait = outcome.next - (pass + 1) >= wait ? kPassesAloneAfterLosing : 2 * wait;
-                bandFrom = outcome.next + wait;
-            }
+            if (outcome.behind) backOff.Behind(pass + 1, outcome.next);
             pass = outcome.next - 1;
         }
     }
@@ -474,6 +446,7 @@ private:
         }
     }
 
+    ThreadPlan& plan_;
     const RemovalTable& removable_ = Removal();
     StatePlane plane_;
     Cimg& store_;
@@ -486,12 +459,13 @@ private:
 
 }  // namespace
 
-int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, Edge edge) {
+int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, ThreadPlan& plan,
+         Edge edge) {
     // Bounds past the store's size would ask for rows it does not have.
     const int width = static_cast<int>(std::clamp<std::int64_t>(W, 0, store.GetWidth()));
     const int height = static_cast<int>(std::clamp<std::int64_t>(H, 0, store.GetHeight()));
     if (width == 0 || height == 0) return 1;
-    return Thinner(store, width, height, progress, edge).Run(threads);
+    return Thinner(store, width, height, progress, plan, edge).Run(threads);
 }
 
 int ThinningThreads(int W, int H) {
@@ -502,5 +476,5 @@ int ThinningThreads(int W, int H) {
     constexpr std::int64_t kSideBySideMinPixels = 768 * 768;
     constexpr int kSideBySideMinRows = 256;
     const bool bigEnough = std::int64_t{W} * H >= kSideBySideMinPixels && H >= kSideBySideMinRows;
-    return bigEnough && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    return bigEnough && UsableCores() >= 2 ? 2 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "platform/system/FileName.h"
 
@@ -31,12 +32,28 @@ std::optional<OutputFormat> OutputFormatNamed(const std::string& name) {
 }
 
 OutputFormat OutputFormatOfFile(const std::string& fileName) {
+    return OutputFormatOfExtension(fileName).value_or(OutputFormat::Bmp);
+}
+
+std::optional<OutputFormat> OutputFormatOfExtension(const std::string& fileName) {
     const std::string ext = platform::ExtractFileExt(fileName);
     const auto found = std::find_if(std::begin(kFormats), std::end(kFormats), [&](const auto& f) {
         return platform::AnsiCompareText(ext, f.extension) == 0 ||
                platform::AnsiCompareText(ext, f.otherExtension) == 0;
     });
-    return found == std::end(kFormats) ? OutputFormat::Bmp : found->format;
+    if (found == std::end(kFormats)) return std::nullopt;
+    return found->format;
+}
+
+std::string OutputExtensions() {
+    std::string list;
+    for (const FormatNames& f : kFormats) {
+        list += list.empty() ? "" : ", ";
+        list += f.extension;
+        if (std::string_view(f.otherExtension) != f.extension)
+            list += std::string(", ") + f.otherExtension;
+    }
+    return list;
 }
 
 const char* OutputExtension(OutputFormat format) {

@@ -83,7 +83,7 @@ std::vector<std::string> ByTheEngine(const std::string& file, const Steps& steps
         Binarize(store, steps.threshold == -1 ? OtsuThreshold(store) : steps.threshold);
     RemoveSmallObjects(store, steps.specks);
     FillSmallHoles(store, steps.holes);
-    if (steps.thin) Thin(store, kWidth, kHeight, 1, nullptr, steps.edge);
+    if (steps.thin) Thin(store, kWidth, kHeight, 1, nullptr, MachinePlan(), steps.edge);
     return testing_support::RowsOf(store);
 }
 

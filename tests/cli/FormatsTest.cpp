@@ -154,9 +154,8 @@ TEST(CorvanelThinInputs, JpegIsReadByContentUnderAnyName) {
     }
     const Thinned grey = ThinToBmp(dir, DataFile("grey.jpg"));
     EXPECT_EQ(grey.outcome.status, 0);
-    EXPECT_NE(
-        grey.outcome.err.find(DataFile("grey.jpg") + ": 画像が24ビットマップ形式ではありません"),
-        std::string::npos)
+    EXPECT_NE(grey.outcome.err.find(DataFile("grey.jpg") + ": the picture is not a 24-bit bitmap"),
+              std::string::npos)
         << grey.outcome.err;
 }
 

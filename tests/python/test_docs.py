@@ -50,3 +50,13 @@ def test_the_stub_beside_the_module_names_its_functions_with_their_parameters():
         positional = tuple(p.name for p in parameters if p.kind == p.POSITIONAL_OR_KEYWORD)
         keyword_only = tuple(p.name for p in parameters if p.kind == p.KEYWORD_ONLY)
         assert signatures[name] == {(positional, keyword_only)}, name
+
+
+def test_the_version_is_the_projects_and_the_command_lines():
+    import os
+    import subprocess
+
+    assert corvanel.__version__ == os.environ["CORVANEL_VERSION"]
+    shown = subprocess.run([os.environ["CORVANEL_THIN"], "--version"], capture_output=True,
+                           text=True, check=True).stdout
+    assert shown == f"corvanel-thin {corvanel.__version__}\n"

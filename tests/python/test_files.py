@@ -5,6 +5,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -220,3 +221,30 @@ def test_what_cannot_be_written_raises_and_leaves_no_file(tmp_path, name, array,
     assert type(raised.value) is error
     assert words in str(raised.value)
     assert list(pathlib.Path(tmp_path).iterdir()) == []
+
+
+LANGUAGES = [
+    ({}, "not a valid BMP picture: bitmap image is not valid"),
+    ({"LANG": "en_GB.UTF-8"}, "not a valid BMP picture: bitmap image is not valid"),
+    ({"LANG": "ja_JP.UTF-8"}, "not a valid BMP picture: ビットマップ イメージは有効ではありません"),
+    ({"LC_ALL": "C.UTF-8", "LANGUAGE": "ja"},
+     "not a valid BMP picture: ビットマップ イメージは有効ではありません"),
+    ({"LC_ALL": "C", "LANGUAGE": "ja"}, "not a valid BMP picture: bitmap image is not valid"),
+]
+
+
+@pytest.mark.parametrize("locale, words", LANGUAGES,
+                         ids=[" ".join(f"{k}={v}" for k, v in case[0].items()) or "no locale"
+                              for case in LANGUAGES])
+def test_messages_are_english_or_japanese_by_the_locale(tmp_path, locale, words):
+    # The language is chosen when the module is imported: a fresh interpreter
+    # for each environment, none of the test's own locale passed on.
+    path = tmp_path / "garbage.bmp"
+    path.write_bytes(b"BM not really a bitmap")
+    environment = {"PYTHONPATH": os.environ["PYTHONPATH"], **locale}
+    script = ("import corvanel, sys\n"
+              "try:\n    corvanel.read(sys.argv[1])\n"
+              "except OSError as e:\n    sys.stdout.buffer.write(str(e).encode())\n")
+    told = subprocess.run([sys.executable, "-c", script, str(path)], env=environment,
+                          capture_output=True, check=True).stdout.decode()
+    assert told == f"{path}: {words}"

@@ -537,7 +537,8 @@ void ExpectWhiteEdgeIsAWhiteFrame(const RandomShape& shape, unsigned seed) {
         LoadBgr(fast, dir, w, h, bgr);
         const std::string name = std::to_string(w) + "x" + std::to_string(h) + " seed " +
                                  std::to_string(seed) + ", threads " + std::to_string(threads);
-        ASSERT_EQ(Thin(fast, w, h, threads, nullptr, Edge::White), judgedPasses) << name;
+        ASSERT_EQ(Thin(fast, w, h, threads, nullptr, MachinePlan(), Edge::White), judgedPasses)
+            << name;
         ASSERT_EQ(RasterBytes(fast), expected) << name;
     }
 }
@@ -581,7 +582,7 @@ TEST(WhiteEdge, ABarAlongTheEdgeThinsToALineInsteadOfDots) {
                                }));
     Cimg white;
     LoadPicture(white, dir, bar);
-    Thin(white, bar.width, bar.height, 1, nullptr, Edge::White);
+    Thin(white, bar.width, bar.height, 1, nullptr, MachinePlan(), Edge::White);
     EXPECT_EQ(RowsOf(white), (std::vector<std::string>{
                                  "..........",
                                  "..........",

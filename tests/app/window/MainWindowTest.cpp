@@ -60,6 +60,7 @@ std::vector<std::uint8_t> Bmp24(int width, int height, const PixelFn& colour) {
 // A colour table of the 256 greys, index i grey i.
 std::vector<std::array<std::uint8_t, 3>> GreyPalette() {
     std::vector<std::array<std::uint8_t, 3>> greys;
+    greys.reserve(256);
     for (int i = 0; i < 256; ++i)
         greys.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
     return greys;
