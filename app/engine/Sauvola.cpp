@@ -124,10 +124,10 @@ public:
           levels_(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(width_)),
           columnSums_(static_cast<std::size_t>(width_)),
           columnSquares_(static_cast<std::size_t>(width_)),
-          rowSums_(static_cast<std::size_t>(width_ + window_) + 1),
-          rowSquares_(static_cast<std::size_t>(width_ + window_) + 1),
+          rowSums_((static_cast<std::size_t>(width_) + static_cast<std::size_t>(window_)) + 1),
+          rowSquares_((static_cast<std::size_t>(width_) + static_cast<std::size_t>(window_)) + 1),
           decisions_(static_cast<std::size_t>(width_)),
-          mirroredColumn_(static_cast<std::size_t>(width_ + window_)) {
+          mirroredColumn_((static_cast<std::size_t>(width_) + static_cast<std::size_t>(window_))) {
         for (int j = 0; j < width_ + window_; ++j)
             mirroredColumn_[static_cast<std::size_t>(j)] = Mirrored(j - half_, width_);
     }
@@ -169,8 +169,7 @@ private:
         RunningRowSums();
         const std::uint8_t* levels = Levels(y);
         std::uint8_t* decisions = decisions_.data();
-        ScreenRow(levels, rowSums_.data(), rowSquares_.data(), width_, window_, k_,
-                  decisions);
+        ScreenRow(levels, rowSums_.data(), rowSquares_.data(), width_, window_, k_, decisions);
         const std::size_t width = static_cast<std::size_t>(width_);
         for (auto* unsure = static_cast<std::uint8_t*>(std::memchr(decisions, kUnsure, width));
              unsure;
@@ -200,7 +199,8 @@ private:
             squared[j + 1] = squares;
         };
         const std::size_t half = static_cast<std::size_t>(half_);
-        const std::size_t padded = static_cast<std::size_t>(width_ + window_);
+        const std::size_t padded =
+            (static_cast<std::size_t>(width_) + static_cast<std::size_t>(window_));
         const std::size_t inside = std::min(padded, half + static_cast<std::size_t>(width_));
         std::size_t j = 0;
         for (; j < std::min(half, padded); ++j)
@@ -215,8 +215,7 @@ private:
         const double n = static_cast<double>(window_) * window_;
         const auto at = static_cast<std::size_t>(x);
         const auto sum = static_cast<double>(rowSums_[at + window_] - rowSums_[at]);
-        const auto squares =
-            static_cast<double>(rowSquares_[at + window_] - rowSquares_[at]);
+        const auto squares = static_cast<double>(rowSquares_[at + window_] - rowSquares_[at]);
         const double m = sum / n;
         const double g2 = squares / n;
         const double deviation = std::sqrt(std::max(g2 - m * m, 0.0));
