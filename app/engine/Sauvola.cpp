@@ -72,6 +72,15 @@ void AllThreeBytes(const std::uint8_t* values, std::uint8_t* pixels, int width) 
 constexpr std::uint8_t kUnsure = 1;
 static_assert(kUnsure != kBlack && kUnsure != kWhite);
 
+// The screen below needs n Q and S^2 exact in a double: below 2^53. Wider
+// windows (rare: a square of 611 pixels and more) take the exact steps on
+// every pixel.
+constexpr int kMostScreenedWindow = 609;
+static_assert(std::uint64_t{kMostScreenedWindow} * kMostScreenedWindow * kMostScreenedWindow *
+                      kMostScreenedWindow * 255 * 255 <
+                  (std::uint64_t{1} << 53),
+              "n Q and S^2 are exact doubles for every screened window");
+
 // An exact integer below 2^52 as a double, in a form that vectorises: its
 // bits under the exponent of 2^52, less 2^52.
 inline double ExactDouble(std::int64_t v) {
@@ -84,7 +93,11 @@ inline double ExactDouble(std::int64_t v) {
 // a^2 (n R)^2 <= k^2 S^2 (n Q - S^2), S and Q being the window's sums of
 // levels and of squares (from the row's running sums); no square root and
 // no division. Where the margin is too thin for rounding to be sure of (the
-// level within about 1e-7 of T), the pixel is left kUnsure.
+// level within about 1e-7 of T), the pixel is left kUnsure. Only `a` is
+// rounded before the squares (at most 1e-9 of itself beyond the level
+// margin), S^2 and n Q - S^2 being exact, so a relative margin of 1e-7 is
+// wide enough that a sure decision is the real numbers' and, T lying more
+// than about 1e-8 from the level, scikit-image's too.
 CORVANEL_VECTOR_CLONES
 void ScreenRow(const std::uint8_t* levels, const std::int64_t* sums, const std::int64_t* squares,
                int width, int window, double k, std::uint8_t* out) {
@@ -169,7 +182,10 @@ private:
         RunningRowSums();
         const std::uint8_t* levels = Levels(y);
         std::uint8_t* decisions = decisions_.data();
-        ScreenRow(levels, rowSums_.data(), rowSquares_.data(), width_, window_, k_, decisions);
+        if (window_ <= kMostScreenedWindow)
+            ScreenRow(levels, rowSums_.data(), rowSquares_.data(), width_, window_, k_, decisions);
+        else
+            std::fill_n(decisions, width_, kUnsure);
         const std::size_t width = static_cast<std::size_t>(width_);
         for (auto* unsure = static_cast<std::uint8_t*>(std::memchr(decisions, kUnsure, width));
              unsure;
@@ -177,7 +193,6 @@ private:
                  unsure + 1, kUnsure, width - static_cast<std::size_t>(unsure + 1 - decisions)))) {
             const auto x = static_cast<int>(unsure - decisions);
             *unsure = Exactly(levels[x], x) ? kBlack : kWhite;
-            if (x + 1 == width_) break;
         }
         AllThreeBytes(decisions, store_.Row(y), width_);
     }

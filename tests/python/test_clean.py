@@ -101,6 +101,20 @@ def test_sauvola_agrees_with_scikit_image(picture, window, k):
     near_threshold[(picture, window, k)] = (int(near.sum()), int(differ.sum()))
 
 
+@pytest.mark.parametrize("window", [609, 611])
+def test_sauvola_agrees_with_scikit_image_on_either_side_of_the_widest_screened_window(window):
+    # Up to 609 most pixels are decided without a square root; wider
+    # windows take scikit-image's steps everywhere. Faint grain on grey, so
+    # that the deviations are small and the margins thin.
+    level = np.clip(np.random.default_rng(window).normal(150, 3, (640, 200)), 0, 255).astype(
+        np.uint8)
+    threshold = threshold_sauvola(level, window_size=window, k=0.2, r=128)
+    figures = corvanel.binarize(np.stack([level] * 3, axis=-1), "sauvola", window=window)
+    near = np.abs(level - threshold) < 1e-6
+    assert not np.any((figures != (level <= threshold)) & ~near)
+    assert 0 < figures.sum() < figures.size
+
+
 def test_sauvola_says_how_many_pixels_lay_within_1e6_of_the_threshold():
     # Printed with -s; the cases above have run by now.
     near = sum(n for n, _ in near_threshold.values())
