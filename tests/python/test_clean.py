@@ -104,10 +104,8 @@ def test_sauvola_agrees_with_scikit_image(picture, window, k):
 @pytest.mark.parametrize("window", [609, 611])
 def test_sauvola_agrees_with_scikit_image_on_either_side_of_the_widest_screened_window(window):
     # Up to 609 most pixels are decided without a square root; wider
-    # windows take scikit-image's steps everywhere. Faint grain on grey, so
-    # that the deviations are small and the margins thin.
-    level = np.clip(np.random.default_rng(window).normal(150, 3, (640, 200)), 0, 255).astype(
-        np.uint8)
+    # windows take scikit-image's steps everywhere.
+    level = lamp_lit_page(640, 200, window)
     threshold = threshold_sauvola(level, window_size=window, k=0.2, r=128)
     figures = corvanel.binarize(np.stack([level] * 3, axis=-1), "sauvola", window=window)
     near = np.abs(level - threshold) < 1e-6
