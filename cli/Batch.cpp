@@ -29,8 +29,9 @@ int CappedByTheDescriptors(int asked, Console& console) {
     const int allowed = JobsTheDescriptorsAllow();
     if (asked <= allowed) return asked;
     console.Say("the open-file limit (ulimit -n " + std::to_string(OpenFileLimit()) + ") allows " +
-                std::to_string(allowed) + " files at once; thinning " + std::to_string(allowed) +
-                " at once instead of " + std::to_string(asked));
+                std::to_string(allowed) + (allowed == 1 ? " file" : " files") +
+                " at once; thinning " + std::to_string(allowed) + " at once instead of " +
+                std::to_string(asked));
     return allowed;
 }
 
@@ -44,7 +45,12 @@ std::vector<FileJob> Plan(const Options& options, bool oneThread) {
         const std::filesystem::path name = std::filesystem::path(input).stem();
         const std::filesystem::path output =
             std::filesystem::path(options.outputDir) / (name.string() + OutputExtension(format));
-        jobs.push_back({input, output.string(), format, true, oneThread});
+        std::string graph;  // beside the output, with the --graph file's extension
+        if (!options.graph.empty())
+            graph = (std::filesystem::path(options.outputDir) /
+                     (name.string() + std::filesystem::path(options.graph).extension().string()))
+                        .string();
+        jobs.push_back({input, output.string(), format, true, oneThread, graph});
     }
     return jobs;
 }

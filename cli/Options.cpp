@@ -5,6 +5,9 @@
 #include <iterator>
 #include <optional>
 
+#include <charconv>
+
+#include "platform/system/FileName.h"
 #include "platform/system/MemoryLimit.h"
 #include "platform/system/QuotedName.h"
 
@@ -20,6 +23,7 @@ const char kHelpText[] =
     "INPUT's format is told by its content: BMP, JPEG, PNG, TIFF (its first\n"
     "page), PBM/PGM/PPM. OUTPUT's format is told by its extension: .png, .pbm\n"
     "(raw PBM), .tif or .tiff (CCITT G4 for black and white, Deflate otherwise),\n"
+    ".svg, .dxf and .geojson (the centre lines of the thinned picture as paths),\n"
     "and BMP for .bmp and any other name. A '-' for INPUT reads standard input,\n"
     "for OUTPUT writes standard output (BMP unless --format says otherwise).\n"
     "\n"
@@ -38,15 +42,24 @@ const char kHelpText[] =
     "  --edge white       thin as if a white border ran round the picture, so\n"
     "                     figures wear away from the edge too (default: neither,\n"
     "                     the edge is no background)\n"
-    "  --format FORMAT    write bmp, png, pbm or tiff whatever OUTPUT is called\n"
+    "  --format FORMAT    write bmp, png, pbm, tiff, svg, dxf or geojson whatever\n"
+    "                     OUTPUT is called\n"
+    "  --prune L          remove every spur (a branch from an end point to a\n"
+    "                     junction) of fewer than L pixels after thinning\n"
+    "  --graph FILE       also write the skeleton's branches as a table, FILE.csv\n"
+    "                     or FILE.json (in a batch: DIR/<name>.csv or .json)\n"
+    "  --join             centre lines go on through junctions, straightest way\n"
+    "  --simplify PX      simplify centre lines within PX pixels (default 0)\n"
     "  --output-dir DIR   write every INPUT into DIR (a batch)\n"
     "  --jobs N           thin N files of a batch at once (default: one per usable\n"
     "                     core)\n"
     "  --threads N        thin each picture on at most N threads (the thinning\n"
     "                     uses two at most, and one where one core is usable;\n"
     "                     default: two for big pictures where two are usable)\n"
-    "  --max-memory SIZE  the most pixel memory one picture may take, as 4G, 800M\n"
-    "                     or bytes (default: a quarter of the memory, at least 1G)\n"
+    "  --max-memory SIZE  the most memory the whole run may take, as 4G, 800M or\n"
+    "                     bytes (default: a quarter of the memory the process may\n"
+    "                     use, its control group's limit if lower, at least 1G);\n"
+    "                     files of a batch wait for memory rather than fail\n"
     "  --no-thin          load and write back unchanged (a format converter); with\n"
     "                     --threshold, --channel, --invert, --despeckle or\n"
     "                     --fill-holes, write the cleaned black and white picture\n"
@@ -94,11 +107,12 @@ constexpr Flag kFlags[] = {
      }},
     {"--force", [](Options& options) { options.force = true; }},
     {"-f", [](Options& options) { options.force = true; }},
+    {"--join", [](Options& options) { options.join = true; }},
 };
 
 // An argument in quotes, its control characters escaped.
 std::string Quoted(const std::string& arg) {
-    const std::string quoted = platform::ShellQuoted(arg);
+    std::string quoted = platform::ShellQuoted(arg);
     if (quoted.front() == '\'' || quoted.front() == '"') return quoted;
     return "'" + quoted + "'";
 }
@@ -226,7 +240,7 @@ Problem SetEdge(Options& options, const std::string& value) {
 
 Problem SetFormat(Options& options, const std::string& value) {
     options.format = OutputFormatNamed(value);
-    if (!options.format) return "--format " + Quoted(value) + " is not bmp, png, pbm or tiff";
+    if (!options.format) return "--format " + Quoted(value) + " is not " + OutputFormatNames();
     return std::nullopt;
 }
 
@@ -265,6 +279,38 @@ Problem SetMaxMemory(Options& options, const std::string& value) {
     return std::nullopt;
 }
 
+constexpr int kLongestSpur = 1000000;
+
+Problem SetPrune(Options& options, const std::string& value) {
+    const std::optional<int> length = SmallNumber(value, 7);
+    if (!length || *length < 1 || *length > kLongestSpur)
+        return "--prune " + Quoted(value) + " is not a length in pixels from 1 to " +
+               std::to_string(kLongestSpur);
+    options.prune = *length;
+    return std::nullopt;
+}
+
+Problem SetGraph(Options& options, const std::string& value) {
+    const std::string ext = platform::ExtractFileExt(value);
+    if (platform::AnsiCompareText(ext, ".csv") != 0 && platform::AnsiCompareText(ext, ".json") != 0)
+        return "--graph " + Quoted(value) + " is not a file name ending in .csv or .json";
+    options.graph = value;
+    return std::nullopt;
+}
+
+Problem SetSimplify(Options& options, const std::string& value) {
+    // Digits and a point only, whatever the locale says.
+    double tolerance = -1;
+    const char* end = value.data() + value.size();
+    const bool plain =
+        value.find_first_not_of("0123456789.") == std::string::npos &&
+        std::from_chars(value.data(), end, tolerance, std::chars_format::fixed).ptr == end;
+    if (!plain || !(tolerance >= 0) || tolerance > 1e6)
+        return "--simplify " + Quoted(value) + " is not a distance in pixels from 0 to 1000000";
+    options.simplify = tolerance;
+    return std::nullopt;
+}
+
 // The options with a value: each checks it and sets one field, or says
 // what is wrong with it.
 struct Valued {
@@ -275,6 +321,7 @@ struct Valued {
 constexpr Valued kValued[] = {
     {"--threshold", SetThreshold}, {"--format", SetFormat},        {"--output-dir", SetOutputDir},
     {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory}, {"--threads", SetThreads},
+    {"--prune", SetPrune},         {"--graph", SetGraph},          {"--simplify", SetSimplify},
     {"--channel", SetChannel},     {"--despeckle", SetDespeckle},  {"--fill-holes", SetFillHoles},
     {"--edge", SetEdge},
 };
@@ -350,6 +397,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
         if (const Problem problem = valued->set(options, value)) return UsageError{*problem};
     }
     if (!options.thin && options.edge) return UsageError{"--edge has no effect with --no-thin"};
+    if (!options.thin && options.prune > 0)
+        return UsageError{"--prune has no effect with --no-thin"};
     if (const Problem problem = SetNames(options, std::move(names))) return UsageError{*problem};
     return options;
 }

@@ -16,13 +16,16 @@ namespace {
 
 using Identity = std::pair<dev_t, ino_t>;
 
-// The regular file an input names, asked of the file once open (O_NONBLOCK
-// so a FIFO does not wait for a writer); nothing when it is none.
+// The regular file an input names, asked of the file once open; nothing
+// when it is none. Only a name that is a regular file is opened: opening and
+// closing a FIFO would end the stream its writer has begun, and the read
+// that follows would wait for a writer for ever.
 std::optional<Identity> InputIdentity(const std::string& input) {
     struct stat info {};
     if (input == kStandardStream) {
         if (::fstat(STDIN_FILENO, &info) != 0) return std::nullopt;
     } else {
+        if (::stat(input.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
         const platform::FileDescriptor fd(
             ::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return std::nullopt;

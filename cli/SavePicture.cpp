@@ -26,6 +26,9 @@ std::vector<std::uint8_t> Encoded(const platform::TBitmap& picture, OutputFormat
         case OutputFormat::Tiff:
             return platform::EncodeTiff(picture);
         case OutputFormat::Bmp:
+        case OutputFormat::Svg:  // centre lines: cli/SaveVectors.cpp
+        case OutputFormat::Dxf:
+        case OutputFormat::GeoJson:
             break;
     }
     return {};

@@ -4,11 +4,15 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <vector>
 
+#include "app/engine/Binarize.h"
+#include "app/engine/Pruning.h"
 #include "app/engine/Thinning.h"
 #include "cli/CleanUp.h"
 #include "cli/LoadInput.h"
 #include "cli/SavePicture.h"
+#include "cli/SaveVectors.h"
 #include "cli/StandardStream.h"
 #include "cli/StepClock.h"
 #include "cli/Texts.h"
@@ -34,15 +38,17 @@ void WarnAboutTheInput(const Cimg& store, platform::PictureFormat format, const 
                     (missing == 1 ? " row" : " rows") + " missing, filled with zeros");
 }
 
-// Binarises, cleans and thins (no thinning with --no-thin); false when memory ran out (for a bigger
-// raster, or for a thread's stack), which is said plainly.
+// Binarises, cleans, thins and prunes (with --no-thin, only binarises and
+// cleans); false when memory ran out (for a bigger raster, or for a
+// thread's stack), which is said plainly.
 bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock& clock,
-             Console& console) {
+             Console& console, std::vector<std::uint8_t>& figures) {
     try {
         BinariseAndClean(store, options, clock);
         // With --no-thin, the cleaned picture is the result.
         if (!options.thin) return true;
         const int width = store.Bitmap()->Width(), height = store.Bitmap()->Height();
+        if (!job.graph.empty()) figures = FiguresOf(store);  // for the widths along branches
         const int threads = options.threads > 0 ? options.threads
                             : job.oneThread     ? 1
                                                 : ThinningThreads(width, height);
@@ -52,7 +58,10 @@ bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock&
                                 MachinePlan(), options.edge.value_or(Edge::Neither));
         watch.reset();
         clock.Done("thinning", " (" + std::to_string(passes) + " passes)");
-        // Pruning, once it lands, comes here: after the thinning, before the write.
+        if (options.prune > 0) {
+            const std::uint64_t pruned = Prune(store, width, height, options.prune);
+            clock.Done("prune", " (" + std::to_string(pruned) + " pixels)");
+        }
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error& e) {
@@ -83,20 +92,30 @@ ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& 
         console.Say(e.what());
         return kCannotSave;
     }
+    platform::MemoryBudget::Share memory;  // given back after the store is gone
     Cimg store;
     platform::PictureFormat format;
     try {
-        format = LoadInput(job.input, store);
+        format = LoadInput(job.input, store,
+                           {options.thin || options.cleaning.asked, !job.graph.empty(), job.format},
+                           memory);
     } catch (const platform::Error& e) {
         console.Say(e.what());
         return kCannotLoad;
     }
     clock.Done("load");
     WarnAboutTheInput(store, format, InputName(job.input), console);
-    if ((options.thin || options.cleaning.asked) && !Thinned(store, job, options, clock, console))
+    std::vector<std::uint8_t> figures;
+    if ((options.thin || options.cleaning.asked) &&
+        !Thinned(store, job, options, clock, console, figures))
         return kCannotLoad;
     try {
-        SavePicture(*store.Bitmap(), job.format, job.output);
+        if (WantsSkeletonOutputs(job)) {
+            if (!options.thin && !options.cleaning.asked) Binarize(store, kDefaultThreshold);
+            SaveSkeletonOutputs(store, figures, job, options);
+            clock.Done("trace");
+        }
+        if (!IsVectorFormat(job.format)) SavePicture(*store.Bitmap(), job.format, job.output);
     } catch (const platform::Error& e) {
         console.Say(SaveFailure(e, job));
         return kCannotSave;

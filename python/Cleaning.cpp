@@ -52,11 +52,12 @@ ThresholdChoice ThresholdOf(const py::object& threshold) {
     if (py::isinstance<py::bool_>(threshold) || !py::isinstance<py::int_>(threshold))
         throw py::type_error("threshold must be an int, 'otsu' or 'sauvola', got " +
                              py::str(py::type::of(threshold).attr("__name__")).cast<std::string>());
-    // Any 32-bit level, as the engine's Binarize takes: below 0 nothing is
-    // figure, from 255 everything.
     const auto level = threshold.cast<long long>();
     if (level < INT32_MIN || level > INT32_MAX)
         throw py::type_error("threshold must fit in 32 bits, got " + std::to_string(level));
+    if (level < 0 || level > 255)
+        throw py::value_error("threshold " + std::to_string(level) +
+                              " is not a level from 0 to 255");
     return {Method::Level, static_cast<int>(level)};
 }
 

@@ -96,6 +96,9 @@ Save WriterOf(OutputFormat format) {
         case OutputFormat::Tiff:
             return SaveEncoded<platform::EncodeTiff>;
         case OutputFormat::Bmp:
+        case OutputFormat::Svg:  // refused by WriterFor: centre lines are traced, not written
+        case OutputFormat::Dxf:
+        case OutputFormat::GeoJson:
             break;
     }
     return SaveBmp;
@@ -105,9 +108,9 @@ Save WriterOf(OutputFormat format) {
 // module asks for a name that says the format.
 Save WriterFor(const std::string& path) {
     const std::optional<OutputFormat> format = OutputFormatOfExtension(path);
-    if (!format)
+    if (!format || IsVectorFormat(*format))
         throw pybind11::value_error("cannot write " + path + ": the name must end in one of " +
-                                    OutputExtensions());
+                                    PictureExtensions());
     return WriterOf(*format);
 }
 

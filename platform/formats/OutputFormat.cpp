@@ -13,13 +13,17 @@ struct FormatNames {
     const char* name;       // for --format
     const char* extension;  // written by a batch
     const char* otherExtension;
+    bool vector;  // centre lines, not a picture
 };
 
 constexpr FormatNames kFormats[] = {
-    {OutputFormat::Bmp, "bmp", ".bmp", ".bmp"},
-    {OutputFormat::Png, "png", ".png", ".png"},
-    {OutputFormat::Pbm, "pbm", ".pbm", ".pbm"},
-    {OutputFormat::Tiff, "tiff", ".tif", ".tiff"},
+    {OutputFormat::Bmp, "bmp", ".bmp", ".bmp", false},
+    {OutputFormat::Png, "png", ".png", ".png", false},
+    {OutputFormat::Pbm, "pbm", ".pbm", ".pbm", false},
+    {OutputFormat::Tiff, "tiff", ".tif", ".tiff", false},
+    {OutputFormat::Svg, "svg", ".svg", ".svg", true},
+    {OutputFormat::Dxf, "dxf", ".dxf", ".dxf", true},
+    {OutputFormat::GeoJson, "geojson", ".geojson", ".json", true},
 };
 
 }  // namespace
@@ -45,9 +49,10 @@ std::optional<OutputFormat> OutputFormatOfExtension(const std::string& fileName)
     return found->format;
 }
 
-std::string OutputExtensions() {
+std::string PictureExtensions() {
     std::string list;
     for (const FormatNames& f : kFormats) {
+        if (f.vector) continue;
         list += list.empty() ? "" : ", ";
         list += f.extension;
         if (std::string_view(f.otherExtension) != f.extension)
@@ -56,8 +61,29 @@ std::string OutputExtensions() {
     return list;
 }
 
+namespace {
+
+const FormatNames& Names(OutputFormat format) {
+    return *std::find_if(std::begin(kFormats), std::end(kFormats),
+                         [&](const FormatNames& f) { return f.format == format; });
+}
+
+}  // namespace
+
 const char* OutputExtension(OutputFormat format) {
-    return std::find_if(std::begin(kFormats), std::end(kFormats),
-                        [&](const FormatNames& f) { return f.format == format; })
-        ->extension;
+    return Names(format).extension;
+}
+
+bool IsVectorFormat(OutputFormat format) {
+    return Names(format).vector;
+}
+
+std::string OutputFormatNames() {
+    std::string names;
+    const std::size_t count = std::size(kFormats);
+    for (std::size_t i = 0; i < count; ++i) {
+        names += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+        names += kFormats[i].name;
+    }
+    return names;
 }

@@ -31,6 +31,7 @@ ReadableFile::ReadableFile(const std::string& fileName) : name_(fileName) {
         CannotRead();
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
+    changed_ = info.st_ctim;
 }
 
 ReadableFile::~ReadableFile() {
@@ -46,6 +47,15 @@ std::size_t ReadableFile::Read(void* out, std::size_t count) {
 bool ReadableFile::CheckedEnd() const {
     if (std::ferror(stream_)) CannotRead();
     return false;
+}
+
+void ReadableFile::CheckUnchanged() const {
+    struct stat info {};
+    if (::fstat(::fileno(stream_), &info) != 0) CannotRead();
+    const bool same = static_cast<std::uint64_t>(info.st_size) == size_ &&
+                      info.st_ctim.tv_sec == changed_.tv_sec &&
+                      info.st_ctim.tv_nsec == changed_.tv_nsec;
+    if (!same) throw Error(messages::ChangedWhileRead(name_), Reason::Changed);
 }
 
 // Says the system's reason, errno at the call.

@@ -245,7 +245,8 @@ TEST_F(CorvanelThin, UsageErrorsNameTheArgumentAndHelpSucceeds) {
         {"a.bmp b.bmp --threshold", "'--threshold' needs a value"},
         {"--no-thin --edge white a.bmp b.bmp", "--edge has no effect with --no-thin"},
         {"--no-thin=yes a.bmp b.bmp", "'--no-thin' takes no value"},
-        {"--format gif a.bmp b.bmp", "--format 'gif' is not bmp, png, pbm or tiff"},
+        {"--format gif a.bmp b.bmp",
+         "--format 'gif' is not bmp, png, pbm, tiff, svg, dxf or geojson"},
         {"--format= a.bmp b.bmp", "--format '' is not"},
         {"--jobs 0 a.bmp --output-dir d", "--jobs '0' is not a number of files from 1 to 1024"},
         {"--jobs 2x a.bmp --output-dir d", "--jobs '2x' is not a number"},
@@ -257,6 +258,14 @@ TEST_F(CorvanelThin, UsageErrorsNameTheArgumentAndHelpSucceeds) {
         {"--output-dir d", "INPUT is missing before --output-dir"},
         {"a.bmp - --output-dir d", "standard input ('-') cannot be part of a batch"},
         {"--bogus=1 a.bmp b.bmp", "unknown option '--bogus=1'"},
+        {"--prune 0 a.bmp b.bmp", "--prune '0' is not a length in pixels from 1 to 1000000"},
+        {"--prune 8px a.bmp b.bmp", "--prune '8px' is not a length"},
+        {"--no-thin --prune 8 a.bmp b.bmp", "--prune has no effect with --no-thin"},
+        {"--graph g.txt a.bmp b.bmp", "--graph 'g.txt' is not a file name ending in .csv or .json"},
+        {"--simplify -1 a.bmp b.svg", "--simplify '-1' is not a distance in pixels"},
+        {"--simplify 1e3 a.bmp b.svg", "--simplify '1e3' is not a distance"},
+        {"--simplify . a.bmp b.svg", "--simplify '.' is not a distance"},
+        {"--join=yes a.bmp b.svg", "'--join' takes no value"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = RunThin(dir, c.arguments);

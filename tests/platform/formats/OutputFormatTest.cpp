@@ -31,7 +31,7 @@ TEST(OutputFormat, ExtensionsNameTheirFormatInEitherCase) {
         EXPECT_EQ(OutputFormatOfExtension(c.name), c.exact) << c.name;
         EXPECT_EQ(OutputFormatOfFile(c.name), c.exact.value_or(OutputFormat::Bmp)) << c.name;
     }
-    EXPECT_EQ(OutputExtensions(), ".bmp, .png, .pbm, .tif, .tiff");
+    EXPECT_EQ(PictureExtensions(), ".bmp, .png, .pbm, .tif, .tiff");
     for (const auto& [name, format] : std::vector<std::pair<std::string, OutputFormat>>{
              {"bmp", OutputFormat::Bmp}, {"tiff", OutputFormat::Tiff}}) {
         EXPECT_EQ(OutputFormatNamed(name), format);
