@@ -6,11 +6,12 @@ under uneven light (scripts/make-scan.py --drawing):
    and the clean-up of specks and holes, each against the fixed-threshold
    binarisation;
 2. the whole command line, corvanel-thin --threshold sauvola --despeckle 20
-   --fill-holes 20 (and --prune 8 where the build has it), load to save,
+   --fill-holes 20 --prune 8, load to save,
    against the same pipeline written with scikit-image in this one Python
    process: Pillow reads the file, threshold_sauvola (window 25, k 0.2,
    r 128) on the blue channel, remove_small_objects (8-connected),
-   remove_small_holes (4-connected), skeletonize, Pillow writes the PNG;
+   remove_small_holes (4-connected), skeletonize, Pillow writes the PNG
+   (scikit-image has no pruning: its side does one step fewer);
 3. with --a0, the A0 drawing at 600 dpi (bench/make_drawings.py, 19866 x
    28086) through corvanel-thin with every option but --invert, under
    /usr/bin/time -v: the time and the peak memory, beside the default run
@@ -38,13 +39,8 @@ TOP = os.path.dirname(HERE)
 SIDE = 4096
 
 
-def has_prune(thin):
-    return "--prune" in subprocess.run([thin, "--help"], capture_output=True, text=True).stdout
-
-
-def clean_options(thin):
-    options = ["--threshold", "sauvola", "--despeckle", "20", "--fill-holes", "20"]
-    return options + (["--prune", "8"] if has_prune(thin) else [])
+def clean_options():
+    return ["--threshold", "sauvola", "--despeckle", "20", "--fill-holes", "20", "--prune", "8"]
 
 
 def best_seconds(call, rounds):
@@ -95,7 +91,7 @@ def a0(thin, work):
         subprocess.run([sys.executable, os.path.join(HERE, "make_drawings.py"), "19866", "28086",
                         path], check=True)
     out = os.path.join(work, "a0-lines.tif")
-    every = ["--channel", "grey", "--edge", "white"] + clean_options(thin)
+    every = ["--channel", "grey", "--edge", "white"] + clean_options()
     print("\nA0 at 600 dpi, 19866 x 28086 (558 million pixels), TIFF G4 in and out")
     print(f"{'options':58} {'s':>7} {'peak MiB':>9}")
     for options in ([], ["--threshold", "sauvola"], every):
@@ -120,7 +116,7 @@ def main():
 
     subprocess.run([os.path.join(args.build, "bench", "corvanel-clean-bench"), picture], check=True)
 
-    options = clean_options(thin)
+    options = clean_options()
     ours = best_seconds(lambda: subprocess.run(
         [thin] + options + [picture, os.path.join(work, "ours.png")], check=True), args.rounds)
     theirs = best_seconds(lambda: scikit_image_pipeline(picture, os.path.join(work, "theirs.png")),

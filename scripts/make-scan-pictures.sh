@@ -5,7 +5,7 @@
 #   scan-default.png  corvanel-thin's default result: one threshold for the
 #                     whole page, so the dim paper turns to black slabs
 #   scan-clean.png    corvanel-thin --threshold sauvola --despeckle 20
-#                     --fill-holes 20 (and --prune 8 where the build has it)
+#                     --fill-holes 20 --prune 8
 #
 #   scripts/make-scan-pictures.sh [build-folder]     (default: build)
 #
@@ -19,9 +19,5 @@ mkdir -p docs
 
 /usr/bin/python3 scripts/make-scan.py 480 360 docs/scan-before.png
 "$thin" docs/scan-before.png docs/scan-default.png
-clean=(--threshold sauvola --despeckle 20 --fill-holes 20)
-if "$thin" --help | grep -q -- '--prune'; then
-  clean+=(--prune 8)
-fi
-"$thin" "${clean[@]}" docs/scan-before.png docs/scan-clean.png
-echo "cleaned with: ${clean[*]}"
+"$thin" --threshold sauvola --despeckle 20 --fill-holes 20 --prune 8 docs/scan-before.png \
+  docs/scan-clean.png

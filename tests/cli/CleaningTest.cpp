@@ -1,6 +1,7 @@
 // corvanel-thin's steps for real scans (--channel, --invert, --threshold
-// sauvola, --despeckle, --fill-holes, --edge): the program's output against
-// the engine's steps run here in the order the program promises.
+// sauvola, --despeckle, --fill-holes, --edge, with --prune after them): the
+// program's output against the engine's steps run here in the order the
+// program promises.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "app/engine/Binarize.h"
 #include "app/engine/Ink.h"
+#include "app/engine/Pruning.h"
 #include "app/engine/Sauvola.h"
 #include "app/engine/SmallPieces.h"
 #include "app/engine/Thinning.h"
@@ -71,6 +73,7 @@ struct Steps {
     std::uint64_t holes;
     bool thin;
     Edge edge;
+    int prune = 0;
 };
 
 std::vector<std::string> ByTheEngine(const std::string& file, const Steps& steps) {
@@ -84,6 +87,7 @@ std::vector<std::string> ByTheEngine(const std::string& file, const Steps& steps
     RemoveSmallObjects(store, steps.specks);
     FillSmallHoles(store, steps.holes);
     if (steps.thin) Thin(store, kWidth, kHeight, 1, nullptr, MachinePlan(), steps.edge);
+    if (steps.prune > 0) Prune(store, kWidth, kHeight, steps.prune);
     return testing_support::RowsOf(store);
 }
 
@@ -100,6 +104,9 @@ TEST(CorvanelThinCleaning, RunsInkThresholdSpecksHolesThinInThatOrder) {
         {"--threshold sauvola --despeckle 20 --fill-holes 20", blue, -2, 25, 0.2, 20, 20, true,
          Edge::Neither},
         {"--fill-holes 6 --despeckle 3 --edge white", blue, 128, 0, 0, 3, 6, true, Edge::White},
+        {"--prune 8 --threshold sauvola --despeckle 20 --fill-holes 20", blue, -2, 25, 0.2, 20, 20,
+         true, Edge::Neither, 8},
+        {"--edge white --prune 5 --channel grey", grey, 128, 0, 0, 0, 0, true, Edge::White, 5},
         {"--edge neither --threshold 140", blue, 140, 0, 0, 0, 0, true, Edge::Neither},
         // --no-thin with a clean-up writes the cleaned black and white picture.
         {"--no-thin --threshold sauvola:9 --despeckle 5 --fill-holes 4", blue, -2, 9, 0.2, 5, 4,
@@ -145,6 +152,9 @@ TEST(CorvanelThinCleaning, TheStepsChangeTheResult) {
     Steps neither = white;
     white.edge = Edge::White;
     EXPECT_NE(ByTheEngine(input, white), ByTheEngine(input, neither));
+    Steps pruned = neither;
+    pruned.prune = 8;
+    EXPECT_NE(ByTheEngine(input, pruned), ByTheEngine(input, neither));
 }
 
 TEST(CorvanelThinCleaning, NoThinWithoutACleanUpWritesThePictureAsLoaded) {
