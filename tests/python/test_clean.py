@@ -203,3 +203,16 @@ def test_bad_values_raise_value_errors_naming_them(call, words):
     with pytest.raises(ValueError) as raised:
         call()
     assert words in str(raised.value)
+
+
+@pytest.mark.parametrize("shape, density, seed", MASKS)
+@pytest.mark.parametrize("dtype", [bool, np.uint8])
+def test_a_white_edge_thins_as_a_white_frame_cut_off_again(shape, density, seed, dtype):
+    mask = random_figures(shape, density, seed)
+    if dtype is np.uint8:
+        mask = mask.astype(np.uint8) * 200  # the kept pixels keep their value
+    framed = np.pad(mask, 1)
+    expected = corvanel.thin(framed)[1:-1, 1:-1]
+    got = corvanel.thin(mask, edge="white")
+    assert got.dtype == mask.dtype
+    np.testing.assert_array_equal(got, expected)
