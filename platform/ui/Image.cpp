@@ -1,49 +1,200 @@
 #include "platform/ui/Image.h"
 
+#include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
-#include "platform/raster/PixelConversion.h"
+#include "platform/ui/ViewDrawing.h"
+#include "platform/ui/Zoom.h"
 
 namespace platform {
 
-namespace {
-
-// Every raster kind goes through its 24-bit form (blue, green, red bytes).
-QImage ToScreenImage(const TBitmap& raster) {
-    if (raster.Empty()) return {};
-    const TBitmap bgr = To24Bit(raster);
-    QImage image(bgr.Width(), bgr.Height(), QImage::Format_RGB32);
-    if (image.isNull()) throw Error(messages::kOutOfResources, Reason::TooLarge);
-    for (int y = 0; y < bgr.Height(); ++y) {
-        const std::uint8_t* source = bgr.ScanLine(y);
-        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bgr.Width(); ++x, source += 3)
-            target[x] = qRgb(source[2], source[1], source[0]);
-    }
-    return image;
+TShownPicture::~TShownPicture() {
+    StopMaking();
 }
 
-}  // namespace
+bool TShownPicture::SamePixels(const TBitmap& other) const {
+    // Pixel memory is never written while shared, and this side never
+    // writes: the same memory holds the same pixels.
+    return !raster_.Empty() && !other.Empty() && raster_.Width() == other.Width() &&
+           raster_.Height() == other.Height() && raster_.PixelFormat() == other.PixelFormat() &&
+           raster_.ColourTable() == other.ColourTable() &&
+           std::as_const(raster_).ScanLine(0) == other.ScanLine(0);
+}
+
+void TShownPicture::Assign(const TBitmap& source, QObject* context, std::function<void()> ready,
+                           const TShownPicture* from) {
+    if (SamePixels(source) && (pyramid_ != nullptr || making_)) {
+        raster_.Assign(source);
+        return;
+    }
+    StopMaking();
+    raster_.Assign(source);
+    pyramid_.reset();
+    if (from != nullptr && from->pyramid_ != nullptr && from->SamePixels(source)) {
+        pyramid_ = from->pyramid_;
+        return;
+    }
+    if (raster_.Empty()) return;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    const unsigned generation = ++generation_;
+    making_ = true;
+    // The thread keeps its own share of the pixels, so that they stay
+    // unwritten while it reads them.
+    maker_ = std::thread([this, picture = raster_, stop = stop_, context, ready, generation] {
+        auto pyramid = std::make_shared<const ViewPyramid>(ViewPyramid::Build(picture, stop.get()));
+        if (stop->load()) return;
+        QMetaObject::invokeMethod(
+            context,
+            [this, pyramid, ready, generation] {
+                if (generation != generation_) return;
+                maker_.join();
+                making_ = false;
+                pyramid_ = pyramid;
+                ready();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TShownPicture::Clear() {
+    StopMaking();
+    raster_.Clear();
+    pyramid_.reset();
+}
+
+void TShownPicture::StopMaking() {
+    ++generation_;
+    if (stop_) stop_->store(true);
+    if (maker_.joinable()) maker_.join();
+    stop_.reset();
+    making_ = false;
+}
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
     // Nothing shows through: the picture covers the whole control.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A click on the picture gives it the keys (Space); Tab passes it by.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void TImage::Assign(const TBitmap* source) {
-    TBitmap picture;
-    if (source != nullptr) picture.Assign(*source);
-    // Converted before anything changes, so a failure leaves the old picture.
-    QImage shown = ToScreenImage(picture);
-    picture_ = std::move(picture);
-    shown_ = std::move(shown);
-    resize(shown_.size());
+    const TBitmap none;
+    picture_.Assign(
+        source != nullptr ? *source : none, this, [this] { update(); }, &opened_);
+    FollowSize();
     update();
 }
 
-void TImage::paintEvent(QPaintEvent*) {
-    if (shown_.isNull()) return;
-    QPainter(this).drawImage(0, 0, shown_);
+void TImage::SetOpened(const TBitmap* opened) {
+    if (opened == nullptr || opened->Empty())
+        opened_.Clear();
+    else
+        opened_.Assign(
+            *opened, this, [this] { update(); }, &picture_);
+    update();
+}
+
+void TImage::SetView(View view) {
+    view_ = view;
+    update();
+}
+
+TImage::View TImage::ShownView() const noexcept {
+    if (!HasOpened()) return View::Result;
+    return spaceHeld_ ? View::AsOpened : view_;
+}
+
+void TImage::SetZoom(double zoom) {
+    zoom_ = zoom;
+    FollowSize();
+    update();
+}
+
+QSize TImage::ShownSize(double zoom) const {
+    const TBitmap& picture = Picture();
+    if (picture.Empty()) return {0, 0};
+    return {zoom::Shown(picture.Width(), zoom), zoom::Shown(picture.Height(), zoom)};
+}
+
+QPointF TImage::PicturePoint(QPointF point) const {
+    const QSize shown = size();
+    if (shown.isEmpty()) return {};
+    return {point.x() * Picture().Width() / shown.width(),
+            point.y() * Picture().Height() / shown.height()};
+}
+
+QPointF TImage::ControlPoint(QPointF picturePoint) const {
+    const TBitmap& picture = Picture();
+    if (picture.Empty()) return {};
+    return {picturePoint.x() * width() / picture.Width(),
+            picturePoint.y() * height() / picture.Height()};
+}
+
+bool TImage::ViewsReady() const noexcept {
+    const bool pictureReady = Picture().Empty() || picture_.Pyramid() != nullptr;
+    const bool openedReady = !HasOpened() || opened_.Pyramid() != nullptr;
+    return pictureReady && openedReady;
+}
+
+// An empty raster leaves the control's size alone until the window next
+// lays out, as a picture control does; the window does that at once.
+void TImage::FollowSize() {
+    resize(ShownSize(zoom_));
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
+    const QRect area = event->rect() & rect();
+    if (Picture().Empty() || area.isEmpty()) return;
+    QImage drawn(area.size(), QImage::Format_RGB32);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(drawn.bits());
+    const std::size_t stride = static_cast<std::size_t>(drawn.bytesPerLine()) / 4;
+    const ViewArea part{area.left(), area.top(), area.width(), area.height()};
+    const ViewSource result{&picture_.Raster(), picture_.Pyramid()};
+    const ViewSource opened{&opened_.Raster(), opened_.Pyramid()};
+    switch (ShownView()) {
+        case View::Result:
+            DrawView(result, width(), height(), part, pixels, stride);
+            break;
+        case View::AsOpened:
+            DrawView(opened, width(), height(), part, pixels, stride);
+            break;
+        case View::OverOpened:
+            DrawOverOpened(result, opened, width(), height(), part, pixels, stride);
+            break;
+    }
+    QPainter(this).drawImage(area.topLeft(), drawn);
+}
+
+// Space held shows the picture as opened; letting go shows the view chosen.
+void TImage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || !HasOpened()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat()) {
+        spaceHeld_ = true;
+        update();
+    }
+}
+
+void TImage::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || !spaceHeld_) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat()) {
+        spaceHeld_ = false;
+        update();
+    }
+}
+
+void TImage::focusOutEvent(QFocusEvent* event) {
+    if (spaceHeld_) {
+        spaceHeld_ = false;
+        update();
+    }
+    QWidget::focusOutEvent(event);
 }
 
 }  // namespace platform
