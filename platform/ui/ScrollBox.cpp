@@ -32,6 +32,12 @@ TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent), level_(new QLabel
     levelTimer_.setSingleShot(true);
     levelTimer_.setInterval(kLevelShownMs);
     connect(&levelTimer_, &QTimer::timeout, level_, &QWidget::hide);
+    // Scrolling by other means lets the wheel take the point under the
+    // pointer afresh.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (!scrolling_) wheelHolds_ = false;
+        });
 }
 
 TImage* TScrollBox::Image() const {
@@ -45,14 +51,22 @@ QSize TScrollBox::Room() const {
 void TScrollBox::ZoomAbout(double zoom, QPoint anchor) {
     TImage* image = Image();
     if (image == nullptr || image->Picture().Empty()) return;
-    const QPointF held = image->PicturePoint(image->mapFrom(viewport(), QPointF(anchor)));
     const QPoint pointer = viewport()->mapToGlobal(anchor);
+    // Turns of the wheel with the pointer still keep the point the first
+    // one was about, which a picture narrower than its room could not keep
+    // under the pointer until it grew past it.
+    if (!holding_ || pointer != heldPointer_)
+        held_ = image->PicturePoint(image->mapFrom(viewport(), QPointF(anchor)));
+    heldPointer_ = pointer;
     image->SetZoom(zoom);
     if (layOut_) layOut_();
     // The window may have moved to stay on the screen: the pointer has not.
-    const QPointF target = image->ControlPoint(held) - QPointF(viewport()->mapFromGlobal(pointer));
+    const QPointF target = image->ControlPoint(held_) - QPointF(viewport()->mapFromGlobal(pointer));
+    scrolling_ = true;
     horizontalScrollBar()->setValue(static_cast<int>(std::lround(target.x())));
     verticalScrollBar()->setValue(static_cast<int>(std::lround(target.y())));
+    scrolling_ = false;
+    holding_ = false;
     ShowLevel();
 }
 
@@ -66,14 +80,17 @@ void TScrollBox::StepAbout(int steps, QPoint anchor) {
 }
 
 void TScrollBox::StepIn() {
+    wheelHolds_ = false;
     StepAbout(1, viewport()->rect().center());
 }
 
 void TScrollBox::StepOut() {
+    wheelHolds_ = false;
     StepAbout(-1, viewport()->rect().center());
 }
 
 void TScrollBox::ZoomToNatural() {
+    wheelHolds_ = false;
     ZoomAbout(1, viewport()->rect().center());
 }
 
@@ -87,12 +104,14 @@ double TScrollBox::FitLevel() const {
 void TScrollBox::Fit() {
     TImage* image = Image();
     if (image == nullptr || image->Picture().Empty()) return;
+    wheelHolds_ = false;
     ZoomAbout(FitLevel(), {0, 0});
 }
 
 void TScrollBox::ZoomForOpening() {
     TImage* image = Image();
     if (image == nullptr) return;
+    wheelHolds_ = false;
     const double zoom = image->Picture().Empty() ? 1 : FitLevel();
     image->SetZoom(zoom);
     if (layOut_) layOut_();
@@ -121,7 +140,9 @@ bool TScrollBox::viewportEvent(QEvent* event) {
             wheelRest_ += wheel->angleDelta().y();
             const int steps = wheelRest_ / kNotch;
             wheelRest_ -= steps * kNotch;
+            holding_ = wheelHolds_;
             StepAbout(steps, wheel->position().toPoint());
+            wheelHolds_ = true;
             event->accept();
             return true;
         }

@@ -57,6 +57,14 @@ private:
     QLabel* level_;
     QTimer levelTimer_;
     int wheelRest_ = 0;  // eighths of a degree not yet a step
+    // The point of the picture the last turn of the wheel was about, and
+    // where the pointer was; the next turn keeps it while the pointer
+    // stays and nothing else zoomed or scrolled.
+    QPointF held_;
+    QPoint heldPointer_;
+    bool wheelHolds_ = false;
+    bool holding_ = false;    // this zoom keeps held_
+    bool scrolling_ = false;  // this box sets the bars
 };
 
 }  // namespace platform

@@ -1205,6 +1205,21 @@ private slots:
         QTest::mouseDClick(form.Image1, Qt::MiddleButton, Qt::NoModifier, QPoint(20, 20));
         QCOMPARE(form.Image1->Zoom(), FittedLevel(form, {2480, 3508}));
         QVERIFY(!form.ScrollBox1->verticalScrollBar()->isVisible());
+
+        // Fitted, the page is narrower than its room and cannot scroll
+        // across, so the first turns cannot keep the point under the
+        // pointer; once it can scroll, the point the turns began at is back.
+        const QPoint on(360, 500);
+        const QPointF start = PictureUnder(form, on);
+        for (int notch = 0; notch < 6; ++notch) Wheel(form, on, 1, Qt::ControlModifier);
+        QVERIFY(form.ScrollBox1->horizontalScrollBar()->maximum() > 0);
+        const QPointF back = PictureUnder(form, on);
+        QVERIFY2(std::abs(back.x() - start.x()) <= 1 && std::abs(back.y() - start.y()) <= 1,
+                 qPrintable(QStringLiteral("%1, %2 then %3, %4")
+                                .arg(start.x())
+                                .arg(start.y())
+                                .arg(back.x())
+                                .arg(back.y())));
     }
 
     // A thinned page bigger than the screen, fitted and zoomed out further:
