@@ -12,12 +12,11 @@
 #include <QShortcut>
 #include <algorithm>
 
-#include "app/Binarize.h"
-#include "app/SharedTexts.h"
 #include "app/Texts.h"
-#include "app/Thinning.h"
-#include "platform/raster/Error.h"
-#include "platform/raster/Messages.h"
+#include "app/engine/Binarize.h"
+#include "app/engine/Thinning.h"
+#include "platform/system/Error.h"
+#include "platform/system/Messages.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBoxes.h"
 

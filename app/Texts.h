@@ -4,6 +4,10 @@
 // live with the rest of the stored layout, in MainWindow.ui.
 namespace texts {
 
+// After a load, when the picture is not a 24-bit raster.
+inline constexpr char kNot24Bit[] =
+    "画像が24ビットマップ形式ではありません．正常に処理できない可能性があります．";
+
 // Both file dialogs: one entry, description and pattern.
 inline constexpr char kBitmapFilter[] = "ビットマップ|*.bmp";
 

@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "bench/BenchPictures.h"
+#include "platform/formats/PictureFormat.h"
+#include "platform/formats/Png.h"
+#include "platform/formats/Tiff.h"
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/MemoryLimit.h"
-#include "platform/raster/PictureFormat.h"
 #include "platform/raster/PixelConversion.h"
-#include "platform/raster/Png.h"
-#include "platform/raster/Tiff.h"
+#include "platform/system/MemoryLimit.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <malloc.h>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/Binarize.h"
-#include "app/Thinning.h"
+#include "app/engine/Binarize.h"
+#include "app/engine/Thinning.h"
 #include "bench/BenchPictures.h"
 #include "image/Cimg.h"
 #include "support/LiteralThinning.h"
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
                     picture.name, size, 100 * grey.BlackFraction(), m.passes, m.fastMs,
                     m.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.literalMs, m.floorMs,
                     withLiteral
-                        ? std::to_string(int(m.literalMs / m.fastMs + 0.5)).append("x").c_str()
+                        ? std::to_string(std::lround(m.literalMs / m.fastMs)).append("x").c_str()
                         : "-",
                     m.fastMs / m.floorMs, m.extraBytesPerPixel, m.agrees ? "" : "  RESULTS DIFFER");
         allAgree = allAgree && m.agrees;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/raster/PictureFormat.h"
+#include "platform/formats/PictureFormat.h"
 
 class Cimg;
 

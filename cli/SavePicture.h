@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "cli/OutputFormat.h"
 #include "cli/StandardStream.h"
+#include "platform/formats/OutputFormat.h"
 
 namespace platform {
 class TBitmap;

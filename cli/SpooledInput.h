@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/raster/FileDescriptor.h"
+#include "platform/system/FileDescriptor.h"
 
 // An input as a regular file, as the readers by content take it (they open
 // it once for the first bytes and again to read). A regular file is named
@@ -15,11 +15,15 @@ class SpooledInput {
 public:
     // Raises platform::Error: CannotOpen when the input cannot be read,
     // UnknownFormat, TooLarge when it goes on past the cap. Messages name
-    // shownName.
-    SpooledInput(const std::string& input, const std::string& shownName);
+    // ReadName(input).
+    explicit SpooledInput(const std::string& input);
 
     // The name for the readers, valid while this object lives.
     const std::string& FileName() const noexcept { return fileName_; }
+
+    // The name the platform's messages hold before the input is spooled:
+    // the input's, or standard input's in /proc for "-".
+    static std::string ReadName(const std::string& input);
 
 private:
     platform::FileDescriptor source_;

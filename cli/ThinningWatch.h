@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "app/Thinning.h"
+#include "app/engine/Thinning.h"
 #include "cli/Console.h"
 
 // Shows how far the thinning of one picture has come, on the console's

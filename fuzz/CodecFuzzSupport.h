@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "platform/raster/PictureFormat.h"
-#include "platform/raster/PictureKind.h"
+#include "platform/formats/PictureFormat.h"
+#include "platform/formats/PictureKind.h"
+#include "platform/formats/Png.h"
+#include "platform/formats/Pnm.h"
+#include "platform/formats/Tiff.h"
 #include "platform/raster/PixelConversion.h"
-#include "platform/raster/Png.h"
-#include "platform/raster/Pnm.h"
-#include "platform/raster/Tiff.h"
 
 namespace fuzz {
 

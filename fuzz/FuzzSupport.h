@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Binarize.h"
-#include "app/Thinning.h"
+#include "app/engine/Binarize.h"
+#include "app/engine/Thinning.h"
 #include "image/Cimg.h"
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/Error.h"
 #include "platform/raster/Jpeg.h"
+#include "platform/system/Error.h"
 
 namespace fuzz {
 

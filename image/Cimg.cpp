@@ -1,8 +1,8 @@
 #include "image/Cimg.h"
 
-#include "platform/raster/FileName.h"
 #include "platform/raster/Jpeg.h"
 #include "platform/raster/PixelConversion.h"
+#include "platform/system/FileName.h"
 
 using platform::AnsiCompareText;
 using platform::ExtractFileExt;

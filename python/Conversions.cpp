@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/Thinning.h"
+#include "app/engine/Thinning.h"
 #include "platform/raster/PixelConversion.h"
 
 namespace corvanel_python {

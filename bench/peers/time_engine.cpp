@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/Binarize.h"
-#include "app/Thinning.h"
+#include "app/engine/Binarize.h"
+#include "app/engine/Thinning.h"
 #include "image/Cimg.h"
 
 namespace {

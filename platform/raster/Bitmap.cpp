@@ -1,9 +1,8 @@
-#include "Bitmap.h"
+#include "platform/raster/Bitmap.h"
 
-#include <atomic>
 #include <cstring>
 
-#include "LargeMemory.h"
+#include "platform/system/LargeMemory.h"
 
 namespace platform {
 
@@ -30,17 +29,6 @@ int BitsPerPixel(TPixelFormat format) {
 ColourMasks DefaultMasks(int bitsPerPixel) {
     if (bitsPerPixel == 16) return {0x7C00, 0x03E0, 0x001F};
     return {0x00FF0000, 0x0000FF00, 0x000000FF};
-}
-
-namespace {
-std::atomic<std::size_t> maxPixelBytes{kDefaultMaxPixelBytes};
-}  // namespace
-
-std::size_t MaxPixelBytes() noexcept {
-    return maxPixelBytes.load(std::memory_order_relaxed);
-}
-void SetMaxPixelBytes(std::size_t bytes) noexcept {
-    maxPixelBytes.store(bytes, std::memory_order_relaxed);
 }
 
 std::size_t RowStride(std::int64_t width, int bitsPerPixel) {

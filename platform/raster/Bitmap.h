@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Error.h"
-#include "Messages.h"
+#include "platform/system/Error.h"
+#include "platform/system/MemoryLimit.h"
+#include "platform/system/Messages.h"
 
 namespace platform {
 
@@ -38,14 +39,6 @@ struct ColourMasks {
 
 // The masks a 16- or 32-bit file means when it has no bit fields.
 ColourMasks DefaultMasks(int bitsPerPixel);
-
-// Pixel memory above the limit is refused, as a system refuses a raster it
-// cannot create; it keeps a hostile header from taking the machine's memory.
-// The window keeps the default; the command line may set another before it
-// reads anything.
-inline constexpr std::size_t kDefaultMaxPixelBytes = std::size_t{1} << 30;
-std::size_t MaxPixelBytes() noexcept;
-void SetMaxPixelBytes(std::size_t bytes) noexcept;
 
 int BitsPerPixel(TPixelFormat format);
 

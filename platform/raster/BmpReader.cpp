@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Bitmap.h"
-#include "BmpFormat.h"
-#include "InputFile.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/BmpFormat.h"
+#include "platform/system/InputFile.h"
 
 namespace platform {
 namespace {

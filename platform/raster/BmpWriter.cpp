@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
-#include "Bitmap.h"
-#include "BmpFormat.h"
-#include "SafeSave.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/BmpFormat.h"
+#include "platform/system/SafeSave.h"
 
 namespace platform {
 namespace {

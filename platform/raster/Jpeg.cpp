@@ -1,4 +1,4 @@
-#include "Jpeg.h"
+#include "platform/raster/Jpeg.h"
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <climits>
@@ -8,11 +8,11 @@
 
 #include <jpeglib.h>
 
-#include "Bitmap.h"
-#include "Error.h"
-#include "InputFile.h"
-#include "JpegEnd.h"
-#include "Messages.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/JpegEnd.h"
+#include "platform/system/Error.h"
+#include "platform/system/InputFile.h"
+#include "platform/system/Messages.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "JpegEnd.h"
+#include "platform/raster/JpegEnd.h"
 
 #include <algorithm>
 #include <cstring>

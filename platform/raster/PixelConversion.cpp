@@ -1,4 +1,4 @@
-#include "PixelConversion.h"
+#include "platform/raster/PixelConversion.h"
 
 #include <bit>
 #include <cstring>

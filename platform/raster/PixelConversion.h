@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Bitmap.h"
+#include "platform/raster/Bitmap.h"
 
 namespace platform {
 

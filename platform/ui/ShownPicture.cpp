@@ -17,8 +17,8 @@ bool TShownPicture::SamePixels(const TBitmap& other) const {
            std::as_const(raster_).ScanLine(0) == other.ScanLine(0);
 }
 
-void TShownPicture::Assign(const TBitmap& source, QObject* context, std::function<void()> ready,
-                           const TShownPicture* from) {
+void TShownPicture::Assign(const TBitmap& source, QObject* context,
+                           const std::function<void()>& ready, const TShownPicture* from) {
     if (SamePixels(source) && (pyramid_ != nullptr || making_)) {
         raster_.Assign(source);
         return;

@@ -28,7 +28,7 @@ public:
     // arrival ready announces on the thread of context. A source with the
     // same pixel memory as the picture held keeps the pyramid made for it;
     // so does one with the pixels of from.
-    void Assign(const TBitmap& source, QObject* context, std::function<void()> ready,
+    void Assign(const TBitmap& source, QObject* context, const std::function<void()>& ready,
                 const TShownPicture* from = nullptr);
     void Clear();
 

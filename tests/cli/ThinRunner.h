@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/formats/PictureFormat.h"
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/PictureFormat.h"
 #include "platform/raster/PixelConversion.h"
 #include "support/Pictures.h"
 #include "support/TestFiles.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/Binarize.h"
+#include "app/engine/Binarize.h"
 #include "image/Cimg.h"
 #include "support/LiteralThinning.h"
 

@@ -3,7 +3,7 @@
 // a JPEG is read only up to the end of its stream. How much a case read is
 // taken from /proc/self/io, which counts every byte the process reads.
 
-#include "platform/raster/InputFile.h"
+#include "platform/system/InputFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/Error.h"
 #include "platform/raster/Jpeg.h"
 #include "platform/raster/JpegEnd.h"
+#include "platform/system/Error.h"
 #include "support/BmpBuilder.h"
 #include "support/RasterRows.h"
 #include "support/TestFiles.h"

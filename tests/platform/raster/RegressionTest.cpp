@@ -12,9 +12,9 @@
 
 #include "image/Cimg.h"
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/Error.h"
 #include "platform/raster/Jpeg.h"
-#include "platform/raster/Messages.h"
+#include "platform/system/Error.h"
+#include "platform/system/Messages.h"
 #include "support/BmpBuilder.h"
 #include "support/JpegSegments.h"
 #include "support/TestFiles.h"

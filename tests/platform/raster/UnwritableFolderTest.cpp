@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/raster/Bitmap.h"
-#include "platform/raster/Error.h"
-#include "platform/raster/Messages.h"
+#include "platform/system/Error.h"
+#include "platform/system/Messages.h"
 #include "support/TestFiles.h"
 
 namespace {

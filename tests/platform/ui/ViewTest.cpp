@@ -100,6 +100,7 @@ TBitmap Grey8(int width, int height, const std::function<int(int, int)>& grey) {
     TBitmap raster;
     raster.SetSize(width, height, platform::pf8bit);
     std::vector<platform::TRGBQuad> table;
+    table.reserve(256);
     for (int i = 0; i < 256; ++i)
         table.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
     raster.SetColourTable(table);
