@@ -1203,6 +1203,22 @@ private slots:
         QCOMPARE(form.Image1->Zoom(), 2.0);
         QVERIFY(form.ScrollBox1->verticalScrollBar()->value() > scrolled);
 
+        // The keys step about the middle of the view, which they keep.
+        const QPoint middle = form.ScrollBox1->viewport()->rect().center();
+        for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Minus,
+                                           Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_0}) {
+            const QPointF before = PictureUnder(form, middle);
+            Press(keys);
+            const QPointF after = PictureUnder(form, middle);
+            QVERIFY2(std::abs(after.x() - before.x()) <= 1 && std::abs(after.y() - before.y()) <= 1,
+                     qPrintable(QStringLiteral("%1, %2 then %3, %4")
+                                    .arg(before.x())
+                                    .arg(before.y())
+                                    .arg(after.x())
+                                    .arg(after.y())));
+        }
+        QCOMPARE(form.Image1->Zoom(), 1.0);
+
         QTest::mouseDClick(form.Image1, Qt::MiddleButton, Qt::NoModifier, QPoint(20, 20));
         QCOMPARE(form.Image1->Zoom(), FittedLevel(form, {2480, 3508}));
         QVERIFY(!form.ScrollBox1->verticalScrollBar()->isVisible());
