@@ -107,6 +107,20 @@ void DrawFromPicture(const ViewSource& source, ViewKind kind, const std::vector<
     }
 }
 
+// Without a pyramid yet, a view much smaller than the picture shows one
+// pixel of each block: read one by one, not the whole rows between them.
+void DrawPointsFromPicture(const TBitmap& picture, const std::vector<Cells>& columns,
+                           const std::vector<Cells>& rows, std::uint32_t* out,
+                           std::size_t outStride) {
+    PictureRows reader(picture);
+    std::uint8_t bgr[3];
+    for (std::size_t j = 0; j < rows.size(); ++j, out += outStride)
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            reader.Read(rows[j].first, columns[i].first, columns[i].first + 1, bgr);
+            out[i] = Rgb(bgr[2], bgr[1], bgr[0]);
+        }
+}
+
 void DrawFromLevel(const ViewLevel& level, ViewKind kind, const std::vector<Cells>& columns,
                    const std::vector<Cells>& rows, std::uint32_t* out, std::size_t outStride) {
     const int channels = kind == ViewKind::Colour ? 3 : 1;
@@ -174,7 +188,9 @@ void DrawView(const ViewSource& source, int shownWidth, int shownHeight, const V
         AxisCells(area.left, area.width, picture.Width(), shownWidth, level, levelWidth, firstOnly);
     const std::vector<Cells> rows = AxisCells(area.top, area.height, picture.Height(), shownHeight,
                                               level, levelHeight, firstOnly);
-    if (level == 0)
+    if (firstOnly)
+        DrawPointsFromPicture(picture, columns, rows, out, outStride);
+    else if (level == 0)
         DrawFromPicture(source, kind, columns, rows, out, outStride);
     else
         DrawFromLevel(source.pyramid->Level(level), kind, columns, rows, out, outStride);

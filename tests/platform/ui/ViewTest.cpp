@@ -386,6 +386,23 @@ TEST(DrawViewTest, ZoomedOutColourAverages) {
     }
 }
 
+// Until its pyramid is made, a view more than twice smaller than the
+// picture shows the first pixel of each block, for now.
+TEST(DrawViewTest, WithoutAPyramidShowsAPixelOfEachBlock) {
+    const TBitmap picture = Bgr24(50, 30, [](int x, int y) {
+        return std::array{x * 5, y * 8, (x + y) % 256};
+    });
+    for (const auto& [sw, sh] : {std::pair{25, 15}, std::pair{7, 4}, std::pair{1, 1}}) {
+        const std::vector<std::uint32_t> shown = Drawn({&picture, nullptr}, sw, sh);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                ASSERT_EQ(
+                    shown[static_cast<std::size_t>(y) * sw + x],
+                    Shown24(picture, SourceSpan(x, 50, sw).first, SourceSpan(y, 30, sh).first))
+                    << sw << " x " << sh << " at " << x << ", " << y;
+    }
+}
+
 // Over the opened picture, the result's black pixels are red, exactly; the
 // rest is the opened picture made paler, never red.
 TEST(DrawViewTest, OverOpenedRedIsTheResultsBlack) {
