@@ -70,9 +70,7 @@ QPointF TImage::ControlPoint(QPointF picturePoint) const {
 }
 
 bool TImage::ViewsReady() const noexcept {
-    const bool pictureReady = Picture().Empty() || picture_.Pyramid() != nullptr;
-    const bool openedReady = !HasOpened() || opened_.Pyramid() != nullptr;
-    return pictureReady && openedReady;
+    return !picture_.Making() && !opened_.Making();
 }
 
 void TImage::FollowSize() {

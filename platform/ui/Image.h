@@ -48,7 +48,7 @@ public:
     QPointF PicturePoint(QPointF point) const;
     QPointF ControlPoint(QPointF picturePoint) const;
 
-    // True once every picture shown has its pyramid.
+    // True once no pyramid is being made for a picture shown.
     bool ViewsReady() const noexcept;
 
 protected:

@@ -37,7 +37,12 @@ void TShownPicture::Assign(const TBitmap& source, QObject* context,
     // The thread keeps its own share of the pixels, so that they stay
     // unwritten while it reads them.
     maker_ = std::thread([this, picture = raster_, stop = stop_, context, ready, generation] {
-        auto pyramid = std::make_shared<const ViewPyramid>(ViewPyramid::Build(picture, stop.get()));
+        std::shared_ptr<const ViewPyramid> pyramid;
+        try {
+            pyramid = std::make_shared<const ViewPyramid>(ViewPyramid::Build(picture, stop.get()));
+        } catch (...) {
+            // No memory for it: the view goes on drawing from the picture.
+        }
         if (stop->load()) return;
         QMetaObject::invokeMethod(
             context,

@@ -21,8 +21,10 @@ public:
     ~TShownPicture();
 
     const TBitmap& Raster() const noexcept { return raster_; }
-    // Null until made.
+    // Null until made, and when there was no memory to make it.
     const ViewPyramid* Pyramid() const noexcept { return pyramid_.get(); }
+    // True while the pyramid is being made.
+    bool Making() const noexcept { return making_; }
 
     // Takes source (sharing its pixels) and starts making its pyramid, whose
     // arrival ready announces on the thread of context. A source with the
