@@ -29,8 +29,9 @@ int CappedByTheDescriptors(int asked, Console& console) {
     const int allowed = JobsTheDescriptorsAllow();
     if (asked <= allowed) return asked;
     console.Say("the open-file limit (ulimit -n " + std::to_string(OpenFileLimit()) + ") allows " +
-                std::to_string(allowed) + " files at once; thinning " + std::to_string(allowed) +
-                " at once instead of " + std::to_string(asked));
+                std::to_string(allowed) + (allowed == 1 ? " file" : " files") +
+                " at once; thinning " + std::to_string(allowed) + " at once instead of " +
+                std::to_string(asked));
     return allowed;
 }
 

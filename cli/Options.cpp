@@ -89,7 +89,7 @@ constexpr Flag kFlags[] = {
 
 // An argument in quotes, its control characters escaped.
 std::string Quoted(const std::string& arg) {
-    const std::string quoted = platform::ShellQuoted(arg);
+    std::string quoted = platform::ShellQuoted(arg);
     if (quoted.front() == '\'' || quoted.front() == '"') return quoted;
     return "'" + quoted + "'";
 }

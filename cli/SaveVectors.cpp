@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <limits>
+#include <span>
 
 #include "app/engine/CentreLines.h"
 #include "app/engine/DistanceToWhite.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
-void SaveBytes(const std::vector<std::uint8_t>& bytes, const std::string& output) {
+void SaveBytes(const std::string& text, const std::string& output) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
     if (output == kStandardStream) {
         platform::SafeSave file(STDOUT_FILENO, OutputName(output), bytes.size());
         file.Write(bytes);
@@ -68,8 +71,8 @@ platform::GraphTable TableOf(const SkeletonGraph& graph, const std::vector<Branc
     return table;
 }
 
-std::vector<std::uint8_t> EncodedLines(const platform::Polylines& lines,
-                                       const platform::VectorPage& page, OutputFormat format) {
+std::string EncodedLines(const platform::Polylines& lines, const platform::VectorPage& page,
+                         OutputFormat format) {
     switch (format) {
         case OutputFormat::Dxf:
             return platform::EncodeDxf(lines, page);
@@ -100,21 +103,28 @@ std::vector<std::uint8_t> FiguresOf(Cimg& store) {
 
 void SaveSkeletonOutputs(Cimg& store, const std::vector<std::uint8_t>& figures, const FileJob& job,
                          const Options& options) {
-    const PixelRows rows =
-        RowsOfStore(store, static_cast<int>(store.GetWidth()), static_cast<int>(store.GetHeight()));
-    const SkeletonGraph graph(rows);
     const bool vector = IsVectorFormat(job.format);
     const bool json = platform::AnsiCompareText(platform::ExtractFileExt(job.graph), ".json") == 0;
     platform::Polylines lines;
-    if (vector || json) lines = TraceCentreLines(graph, {options.simplify, options.join});
+    platform::GraphTable table;
+    {
+        // The graph goes before the files are written, which take memory too.
+        const PixelRows rows = RowsOfStore(store, static_cast<int>(store.GetWidth()),
+                                           static_cast<int>(store.GetHeight()));
+        const SkeletonGraph graph(rows);
+        if (vector || json) lines = TraceCentreLines(graph, {options.simplify, options.join});
+        if (!job.graph.empty()) {
+            std::vector<BranchWidth> widths;
+            if (!figures.empty()) {
+                const PixelRows before{figures.data(), rows.width,  1,
+                                       rows.width,     rows.height, false};
+                widths = BranchWidths(graph, DistanceToWhite(before, graph.Pixels()));
+            }
+            table = TableOf(graph, widths);
+        }
+    }
     if (vector) SaveBytes(EncodedLines(lines, PageOf(store, job), job.format), job.output);
     if (job.graph.empty()) return;
-    std::vector<BranchWidth> widths;
-    if (!figures.empty()) {
-        const PixelRows before{figures.data(), rows.width, 1, rows.width, rows.height, false};
-        widths = BranchWidths(graph, DistanceToWhite(before, graph.Pixels()));
-    }
-    platform::GraphTable table = TableOf(graph, widths);
     if (json) table.paths = std::move(lines);
     SaveBytes(json ? platform::EncodeGraphJson(table) : platform::EncodeBranchCsv(table),
               job.graph);

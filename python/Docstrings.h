@@ -46,8 +46,9 @@ image : (H, W) ndarray of bool or uint8
 threads : int, optional
     1, or 2 (or more) to let the engine run consecutive passes on two
     threads side by side; the result is the same. By default as Corvanel's
-    window chooses: two where the machine has two cores or more and the
-    image is large enough to gain from them.
+    window chooses: two where the process may use two cores (its CPU set,
+    within its control group's quota) and the image is large enough to
+    gain from them. A second thread that waits for a core steps aside.
 return_passes : bool, optional
     Also return the number of passes, the last one (removing nothing)
     included.
@@ -155,7 +156,10 @@ Windows bitmaps (BMP), JPEG, PNG, TIFF (its first page) and Netpbm
 (PBM, PGM, PPM, plain or raw), told apart by the file's content whatever
 its name. Pictures of fewer bits per pixel (black and white, grey,
 palettes) come out in full colour; transparent pixels of PNG and TIFF
-pictures are laid over white, and 16-bit samples scaled to 8 bits.
+pictures are laid over white, and 16-bit samples scaled to 8 bits. A TIFF
+is turned as its Orientation tag says. A BMP whose data is cut short reads
+with the missing rows as zeros, a TIFF cut after whole strips (or rows of
+tiles) with the rows after them black; other damage, in any format, raises.
 
 Parameters
 ----------
@@ -172,7 +176,8 @@ OSError
     If the file cannot be read: FileNotFoundError, PermissionError and
     IsADirectoryError where the system says why; otherwise OSError naming
     the file and the reason (format not recognised, not a valid picture of
-    its format, too large).
+    its format with the library's own reason, too large, changed while it
+    was read).
 
 Examples
 --------

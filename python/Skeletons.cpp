@@ -75,7 +75,16 @@ struct GraphArrays {
     py::array_t<std::int64_t> source, target, skeletonId;
     py::array_t<std::uint8_t> branchType;
     py::array_t<double> distance, euclidean, coordSource, coordTarget, meanWidth, maxWidth;
-    std::vector<py::array_t<std::int64_t>> paths;  // each branch's pixels, (row, column)
+    // Every branch's pixels, (row, column), one after another; branch i's
+    // end at pathEnds[i].
+    py::array_t<std::int64_t> pathPixels;
+    std::vector<py::ssize_t> pathEnds;
+
+    py::array Path(py::ssize_t i) const {
+        const py::ssize_t begin = i == 0 ? 0 : pathEnds[static_cast<std::size_t>(i) - 1];
+        const py::ssize_t end = pathEnds[static_cast<std::size_t>(i)];
+        return pathPixels[py::slice(begin, end, 1)].attr("copy")();
+    }
 };
 
 template <typename T>
@@ -105,7 +114,13 @@ GraphArrays ArraysOf(const SkeletonGraph& graph, const std::vector<BranchWidth>&
                   Pairs(branches.size()),
                   Column<double>(branches.size()),
                   Column<double>(branches.size()),
+                  {},
                   {}};
+    std::size_t steps = 0;
+    for (const SkeletonBranch& b : branches) steps += b.steps;
+    a.pathPixels = py::array_t<std::int64_t>({static_cast<py::ssize_t>(steps), py::ssize_t{2}});
+    std::int64_t* pixels = a.pathPixels.mutable_data();
+    a.pathEnds.reserve(branches.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         a.nodeKind.mutable_at(i) = static_cast<std::uint8_t>(nodes[i].kind);
         a.nodeCoords.mutable_at(i, 0) = nodes[i].y;
@@ -130,12 +145,11 @@ GraphArrays ArraysOf(const SkeletonGraph& graph, const std::vector<BranchWidth>&
         a.coordTarget.mutable_at(i, 1) = px.X(steps.back());
         a.meanWidth.mutable_at(i) = widths.empty() ? nan : widths[i].mean;
         a.maxWidth.mutable_at(i) = widths.empty() ? nan : widths[i].max;
-        py::array_t<std::int64_t> path({static_cast<py::ssize_t>(steps.size()), py::ssize_t{2}});
-        for (std::size_t j = 0; j < steps.size(); ++j) {
-            path.mutable_at(j, 0) = px.Y(steps[j]);
-            path.mutable_at(j, 1) = px.X(steps[j]);
+        for (const std::uint32_t p : steps) {
+            *pixels++ = px.Y(p);
+            *pixels++ = px.X(p);
         }
-        a.paths.push_back(path);
+        a.pathEnds.push_back((pixels - a.pathPixels.data()) / 2);
     }
     return a;
 }
@@ -196,7 +210,7 @@ py::object ToNetworkx(const GraphArrays& a) {
             a.source.at(i), a.target.at(i), py::arg("branch_type") = a.branchType.at(i),
             py::arg("length") = a.distance.at(i), py::arg("euclidean_distance") = a.euclidean.at(i),
             py::arg("mean_width") = a.meanWidth.at(i), py::arg("max_width") = a.maxWidth.at(i),
-            py::arg("path") = a.paths[static_cast<std::size_t>(i)]);
+            py::arg("path") = a.Path(i));
     }
     return graph;
 }
@@ -225,11 +239,11 @@ void AddSkeletonFunctions(py::module_& module) {
         .def(
             "path_coordinates",
             [](const GraphArrays& a, py::ssize_t i) {
-                const auto n = static_cast<py::ssize_t>(a.paths.size());
+                const auto n = static_cast<py::ssize_t>(a.pathEnds.size());
                 if (i < -n || i >= n)
                     throw py::index_error("branch " + std::to_string(i) + " of " +
                                           std::to_string(n));
-                return a.paths[static_cast<std::size_t>(i < 0 ? i + n : i)];
+                return a.Path(i < 0 ? i + n : i);
             },
             py::arg("index"), docs::kPathCoordinates)
         .def("to_pandas", &ToPandas, docs::kToPandas)

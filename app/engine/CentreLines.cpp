@@ -65,11 +65,12 @@ struct Taken {
 
 class Joiner {
 public:
-    Joiner(const SkeletonGraph& graph, const std::vector<Piece>& pieces)
+    Joiner(const SkeletonGraph& graph, const std::vector<Piece>& pieces, bool join)
         : graph_(graph),
           pieces_(pieces),
           used_(pieces.size(), false),
-          begin_(graph.Nodes().size() + 1, 0) {
+          begin_(join ? graph.Nodes().size() + 1 : 1, 0) {
+        if (!join) return;
         // Each junction's piece ends, grouped by node.
         for (const Piece& p : pieces_)
             for (const std::int32_t n : {p.startNode, p.endNode})
@@ -178,9 +179,8 @@ PathPoint Centre(const SkeletonPixels& px, std::uint32_t p) {
     return {static_cast<float>(px.X(p)) + 0.5f, static_cast<float>(px.Y(p)) + 0.5f};
 }
 
-std::vector<PathPoint> PointsOf(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
-                                const std::vector<Taken>& stroke) {
-    std::vector<PathPoint> points;
+void AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
+                  const std::vector<Taken>& stroke, std::vector<PathPoint>& points) {
     std::uint32_t lastPixel = std::numeric_limits<std::uint32_t>::max();
     for (const Taken& t : stroke) {
         const Piece& piece = pieces[t.piece];
@@ -191,7 +191,6 @@ std::vector<PathPoint> PointsOf(const SkeletonGraph& graph, const std::vector<Pi
             lastPixel = p;
         }
     }
-    return points;
 }
 
 double Squared(PathPoint a, PathPoint b) {
@@ -217,14 +216,14 @@ double SquaredToSegment(PathPoint p, PathPoint a, PathPoint b) {
 // the ends sit in square cells, searched in rings around the pen's cell.
 class NearestEnds {
 public:
-    NearestEnds(const std::vector<std::vector<PathPoint>>& paths, int width, int height)
-        : paths_(paths), done_(paths.size(), false) {
+    NearestEnds(const platform::Polylines& paths, int width, int height)
+        : paths_(paths), done_(paths.Count(), false) {
         columns_ = std::max(1, (width + kCell - 1) / kCell);
         rows_ = std::max(1, (height + kCell - 1) / kCell);
         cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
-        for (std::size_t i = 0; i < paths_.size(); ++i) {
-            cells_[CellOf(paths_[i].front())].push_back({i, false});
-            cells_[CellOf(paths_[i].back())].push_back({i, true});
+        for (std::size_t i = 0; i < paths_.Count(); ++i) {
+            cells_[CellOf(paths_.Path(i).front())].push_back({i, false});
+            cells_[CellOf(paths_.Path(i).back())].push_back({i, true});
         }
     }
 
@@ -268,7 +267,8 @@ private:
         // Drop the ends of paths already drawn as they are met.
         std::erase_if(entries, [&](const Taken& t) { return done_[t.piece]; });
         for (const Taken& t : entries) {
-            const PathPoint end = t.reversed ? paths_[t.piece].back() : paths_[t.piece].front();
+            const auto path = paths_.Path(t.piece);
+            const PathPoint end = t.reversed ? path.back() : path.front();
             const double d = Squared(pen, end);
             if (d < best || (d == best && t.piece < found.piece)) {
                 best = d;
@@ -277,7 +277,7 @@ private:
         }
     }
 
-    const std::vector<std::vector<PathPoint>>& paths_;
+    const platform::Polylines& paths_;
     std::vector<bool> done_;
     int columns_, rows_;
     std::vector<std::vector<Taken>> cells_;
@@ -318,28 +318,37 @@ std::vector<PathPoint> Simplified(std::span<const PathPoint> path, double tolera
 platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOptions& options) {
     std::vector<std::uint32_t> extra;
     const std::vector<Piece> pieces = PiecesOf(graph, extra);
-    std::vector<std::vector<PathPoint>> paths;
+    platform::Polylines paths;  // in the order found
     {
-        Joiner joiner(graph, pieces);
+        Joiner joiner(graph, pieces, options.join);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (joiner.Used(i)) continue;
-            std::vector<PathPoint> points =
-                PointsOf(graph, pieces, joiner.StrokeFrom(i, options.join));
-            if (options.simplify > 0) points = Simplified(points, options.simplify);
-            paths.push_back(std::move(points));
+            const std::size_t begin = paths.points.size();
+            AppendPoints(graph, pieces, joiner.StrokeFrom(i, options.join), paths.points);
+            if (options.simplify > 0) {
+                const std::span<const PathPoint> path(paths.points.data() + begin,
+                                                      paths.points.size() - begin);
+                std::vector<PathPoint> kept = Simplified(path, options.simplify);
+                paths.points.resize(begin);
+                paths.points.insert(paths.points.end(), kept.begin(), kept.end());
+            }
+            paths.ends.push_back(paths.points.size());
         }
     }
     platform::Polylines lines;
+    lines.points.reserve(paths.points.size());
+    lines.ends.reserve(paths.ends.size());
     NearestEnds nearest(paths, graph.Pixels().Width(), graph.Pixels().Height());
     PathPoint pen{0.0f, 0.0f};
-    for (std::size_t n = 0; n < paths.size(); ++n) {
+    for (std::size_t n = 0; n < paths.Count(); ++n) {
         const Taken next = nearest.TakeNearest(pen);
-        std::vector<PathPoint>& path = paths[next.piece];
-        if (next.reversed) std::reverse(path.begin(), path.end());
-        lines.points.insert(lines.points.end(), path.begin(), path.end());
+        const auto path = paths.Path(next.piece);
+        if (next.reversed)
+            lines.points.insert(lines.points.end(), path.rbegin(), path.rend());
+        else
+            lines.points.insert(lines.points.end(), path.begin(), path.end());
         lines.ends.push_back(lines.points.size());
-        pen = path.back();
-        std::vector<PathPoint>().swap(path);
+        pen = lines.points.back();
     }
     return lines;
 }

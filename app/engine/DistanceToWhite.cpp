@@ -46,73 +46,27 @@ private:
     std::vector<std::int64_t> above_, below_;
 };
 
-// The lower envelope of the parabolas (x - q)^2 + f(q), evaluated at
-// increasing x.
-class Envelope {
-public:
-    explicit Envelope(int width)
-        : v_(static_cast<std::size_t>(width)), z_(static_cast<std::size_t>(width) + 1) {}
-
-    void Build(const std::vector<double>& f) {
-        k_ = -1;
-        for (std::size_t q = 0; q < f.size(); ++q) {
-            if (f[q] == kInfinity) continue;
-            const double dq = static_cast<double>(q);
-            while (true) {
-                if (k_ < 0) {
-                    k_ = 0;
-                    v_[0] = q;
-                    z_[0] = -kInfinity;
-                    z_[1] = kInfinity;
-                    break;
-                }
-                const std::size_t p = v_[static_cast<std::size_t>(k_)];
-                const double dp = static_cast<double>(p);
-                const double s = ((f[q] + dq * dq) - (f[p] + dp * dp)) / (2.0 * (dq - dp));
-                if (s <= z_[static_cast<std::size_t>(k_)]) {
-                    --k_;
-                    continue;
-                }
-                ++k_;
-                v_[static_cast<std::size_t>(k_)] = q;
-                z_[static_cast<std::size_t>(k_)] = s;
-                z_[static_cast<std::size_t>(k_) + 1] = kInfinity;
-                break;
-            }
-        }
-        j_ = 0;
-    }
-
-    double At(double x, const std::vector<double>& f) {
-        if (k_ < 0) return kInfinity;
-        while (z_[j_ + 1] < x) ++j_;
-        const double dv = x - static_cast<double>(v_[j_]);
-        return dv * dv + f[v_[j_]];
-    }
-
-private:
-    std::vector<std::size_t> v_;
-    std::vector<double> z_;
-    long k_ = -1;
-    std::size_t j_ = 0;
-};
-
 }  // namespace
 
 std::vector<float> DistanceToWhite(const PixelRows& picture, const SkeletonPixels& at) {
     std::vector<float> distance(at.Count(), std::numeric_limits<float>::infinity());
     ColumnDistances columns(picture);
-    Envelope envelope(picture.width);
-    std::vector<double> f(static_cast<std::size_t>(picture.width));
     for (int y = 0; y < picture.height; ++y) {
         columns.EnterRow(y);
-        const std::uint32_t begin = at.RowBegin(y), end = at.RowBegin(y + 1);
-        if (begin == end) continue;
-        for (int x = 0; x < picture.width; ++x)
-            f[static_cast<std::size_t>(x)] = columns.SquaredAt(x, y);
-        envelope.Build(f);
-        for (std::uint32_t p = begin; p < end; ++p)
-            distance[p] = static_cast<float>(std::sqrt(envelope.At(at.X(p), f)));
+        for (std::uint32_t p = at.RowBegin(y); p < at.RowBegin(y + 1); ++p) {
+            // The nearest white pixel lies in a column within the distance
+            // found so far: search outward from the pixel's own column.
+            const int x = static_cast<int>(at.X(p));
+            double best = columns.SquaredAt(x, y);
+            for (int dx = 1; static_cast<double>(dx) * dx < best; ++dx) {
+                const double across = static_cast<double>(dx) * dx;
+                if (x - dx < 0 && x + dx >= picture.width) break;
+                if (x - dx >= 0) best = std::min(best, across + columns.SquaredAt(x - dx, y));
+                if (x + dx < picture.width)
+                    best = std::min(best, across + columns.SquaredAt(x + dx, y));
+            }
+            distance[p] = static_cast<float>(std::sqrt(best));
+        }
     }
     return distance;
 }

@@ -8,9 +8,12 @@
 // The exact Euclidean distance from each skeleton pixel to the nearest
 // white pixel of `picture` (the figures before thinning, of the skeleton's
 // size), infinity where the picture has no white pixel; outside the picture
-// is not white. Felzenszwalb and Huttenlocher's transform: each column's
-// distance to white, then the lower envelope of parabolas along each row
-// that holds skeleton pixels. Linear time; a few rows of memory.
+// is not white. As in Felzenszwalb and Huttenlocher's transform, each
+// column's distance to white first (kept for one row at a time, each
+// column's nearest white pixel below found once), then along the row: the
+// columns within the distance found so far, outward from the pixel's own,
+// for the exact minimum of dx^2 + dy^2. Time linear in the picture plus
+// the strokes' widths summed over the skeleton; two rows of memory.
 std::vector<float> DistanceToWhite(const PixelRows& picture, const SkeletonPixels& at);
 
 // The stroke's width along a branch: 2 d - 1 at each of its pixels, d the

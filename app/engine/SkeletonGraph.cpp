@@ -11,12 +11,9 @@ int LowestLink(std::uint8_t links) {
     return -1;
 }
 
-// The direction from a to b, which are linked.
-int DirectionBetween(const SkeletonPixels& pixels, std::uint32_t a, std::uint32_t b) {
-    const int dx = static_cast<int>(pixels.X(b)) - static_cast<int>(pixels.X(a));
-    const int dy = static_cast<int>(pixels.Y(b)) - static_cast<int>(pixels.Y(a));
-    static constexpr int kDirection[3][3] = {{3, 2, 1}, {4, -1, 0}, {5, 6, 7}};
-    return kDirection[dy + 1][dx + 1];
+// The direction back along a step taken in direction k.
+int Back(int k) {
+    return (k + 4) % 8;
 }
 
 }  // namespace
@@ -24,6 +21,12 @@ int DirectionBetween(const SkeletonPixels& pixels, std::uint32_t a, std::uint32_
 SkeletonGraph::SkeletonGraph(const PixelRows& skeleton)
     : pixels_(skeleton), nodeOf_(pixels_.Count(), kNoNode), onBranch_(pixels_.Count(), false) {
     FindNodes();
+    // Every pixel once, a node's pixel once more for each branch it ends,
+    // and a loop's first pixel twice: room enough but for rings by the many.
+    std::uint64_t room = pixels_.Count() + pixels_.Count() / 16 + 16;
+    for (std::uint32_t p = 0; p < pixels_.Count(); ++p)
+        if (nodeOf_[p] != kNoNode) room += static_cast<std::uint64_t>(pixels_.Degree(p));
+    steps_.reserve(room);
     FindBranches();
     FindLoops();
     NumberSkeletons();
@@ -91,14 +94,14 @@ void SkeletonGraph::WalkFrom(std::uint32_t start, int direction) {
     if (onBranch_[first]) return;
     const std::uint64_t at = steps_.size();
     steps_.push_back(start);
-    std::uint32_t previous = start, current = first;
+    std::uint32_t current = first;
+    int heading = direction;
     while (nodeOf_[current] == kNoNode) {
         onBranch_[current] = true;
         steps_.push_back(current);
-        const int back = DirectionBetween(pixels_, current, previous);
-        const auto ahead = static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << back));
-        previous = current;
-        current = pixels_.Linked(current, LowestLink(ahead));
+        heading =
+            LowestLink(static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
+        current = pixels_.Linked(current, heading);
     }
     steps_.push_back(current);
     AddBranch(at, source, nodeOf_[current]);
@@ -109,15 +112,14 @@ void SkeletonGraph::FindLoops() {
     for (std::uint32_t p = 0; p < pixels_.Count(); ++p) {
         if (nodeOf_[p] != kNoNode || onBranch_[p]) continue;
         const std::uint64_t at = steps_.size();
-        std::uint32_t previous = p, current = p;
-        int next = LowestLink(pixels_.Links(p));
+        std::uint32_t current = p;
+        int heading = LowestLink(pixels_.Links(p));
         do {
             onBranch_[current] = true;
             steps_.push_back(current);
-            previous = current;
-            current = pixels_.Linked(current, next);
-            const int back = DirectionBetween(pixels_, current, previous);
-            next = LowestLink(static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << back)));
+            current = pixels_.Linked(current, heading);
+            heading = LowestLink(
+                static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
         } while (current != p);
         steps_.push_back(p);
         AddBranch(at, kNoNode, kNoNode);

@@ -25,7 +25,7 @@ struct PixelRows {
 // them: 8-neighbours, except that a corner neighbour also reached through
 // an edge neighbour is not linked (a staircase is a line, and the 2 x 2
 // block of a crossing links its four pixels in a square). Links are
-// symmetric. About 10 bytes a pixel.
+// symmetric. 13 bytes a pixel.
 class SkeletonPixels {
 public:
     explicit SkeletonPixels(const PixelRows& rows);
@@ -44,11 +44,13 @@ public:
     std::uint32_t RowBegin(int y) const { return rowBegin_[static_cast<std::size_t>(y)]; }
 
 private:
-    std::uint32_t Find(std::uint32_t x, std::uint32_t y) const;
+    void FindLinks();
 
     int width_, height_;
     std::vector<std::uint32_t> xs_, ys_;
     std::vector<std::uint8_t> links_;
+    // The first pixel at or right of x - 1 in the row below.
+    std::vector<std::uint32_t> belowFrom_;
     std::vector<std::uint32_t> rowBegin_;  // height + 1 entries
 };
 

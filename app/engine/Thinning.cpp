@@ -12,6 +12,7 @@
 #include "app/engine/LightPasses.h"
 #include "app/engine/MarkQueue.h"
 #include "app/engine/PassChain.h"
+#include "app/engine/SparseWalk.h"
 #include "app/engine/StatePlane.h"
 #include "app/engine/Threads.h"
 #include "image/Cimg.h"
@@ -81,6 +82,25 @@ constexpr std::size_t kMostToFollow = 4096;
 // against a few hand-offs between the threads), until one marks fewer than
 // half that.
 constexpr std::size_t kMostToBand = 1024;
+
+// The marks of the pass before as centres, as far as they are counted, then
+// one past every position.
+struct QueueRun {
+    static constexpr MarkQueue::Position kPast = MarkQueue::Position{1} << 62;
+
+    QueueRun(MarkQueue::View marks, std::uint64_t first, std::uint64_t counted,
+             MarkQueue::Position shift)
+        : marks(marks), k(first), counted(counted), centre(At(first, shift)) {}
+    void Next(MarkQueue::Position shift) { centre = At(++k, shift); }
+    MarkQueue::Position At(std::uint64_t index, MarkQueue::Position shift) const {
+        return index < counted ? marks.At(index) + shift : kPast;
+    }
+
+    MarkQueue::View marks;
+    std::uint64_t k;
+    std::uint64_t counted;
+    MarkQueue::Position centre;
+};
 
 class Thinner final : public PassWork {
 public:
@@ -247,88 +267,59 @@ private:
     // ---- Later passes: around the marks of the pass before
 
     // Decides, in raster order, the black pixels next to a mark of the pass
-    // before, going from one to the next without looking at the pixels
-    // between. A pixel next to a mark m is next to the centre m + s, m or
-    // m - s (s the stride: the mark seen from the row below it, its own row
-    // or the row above), so three cursors walk the marks as three sorted
-    // runs of centres: the marks of the row above, of the row, of the row
-    // below.
-    // Centres are taken in windows of 64 positions, as bits: bit i of a
-    // window at `base` stands for position base - 1 + i, and a centre at y
-    // sets the three bits of y - 1 .. y + 1 (never past the frame, so a
-    // centre only reaches its own row). A window decides its positions from
-    // base up to the first that a centre not yet taken may still reach, and
-    // hands the bits of the positions after it to the next window.
+    // before (SparseWalk), going from one to the next without looking at
+    // the pixels between, from where the turn before stopped.
     Advanced LaterPass(MarkQueue& in, MarkQueue& out, std::size_t done, std::size_t limit) {
-        constexpr MarkQueue::Position kNone = ~MarkQueue::Position{0};
         const std::size_t s = plane_.Stride();
         const RemovalTable& removable = removable_;
         Cell* const plane = plane_.Row(0);
         // Every mark of the pass before up to row limit + 1 is counted.
         const std::uint64_t counted = in.Counted();
         const MarkQueue::View marks = in.Read();
-        MarkQueue::Cursors at =
-            in.ReaderCursors();  // kept here for the turn: the stores of marks may not touch it
-        const auto centre = [&](std::uint64_t k, std::size_t shift) {
-            return k < counted ? marks.At(k) + shift : kNone;
-        };
-        MarkQueue::Position above = centre(at.above, s), level = centre(at.level, 0),
-                            below = centre(at.below, -s);
+        MarkQueue::Cursors& at = in.ReaderCursors();
+        // The cursors: `above` takes the marks of the row above the one
+        // decided (centres mark + s), `below` those of the row below.
+        QueueRun below{marks, at.below, counted, -s};
+        // Centres before the row are taken, or are the marks of row 1 seen
+        // from the row above, the frame: nothing to decide there.
+        while (below.centre < (done + 1) * s) below.Next(-s);
         const MarkQueue::Position stop = (limit + 1) * s;  // decides only positions below
-        MarkQueue::Position from = std::max<MarkQueue::Position>(at.from, (done + 1) * s);
-        // Centres before `from` are the marks of row 1 seen from the row
-        // above, the frame: nothing to decide there.
-        while (below < from) below = centre(++at.below, -s);
-        std::uint64_t carried = 0;  // bits of this window's positions from centres taken before
+        SparseWalk<QueueRun> walk(s, below, QueueRun{marks, at.level, counted, 0},
+                                  QueueRun{marks, at.above, counted, s}, stop);
         std::uint64_t marked = 0;
         MarkQueue::Appender appender = out.Append(64);
         for (std::size_t windows = 0;; ++windows) {
             // The next window, and whether it is still this turn's.
-            const MarkQueue::Position base = std::max(std::min({above, level, below}) - 1, from);
+            const MarkQueue::Position base = walk.First() - 1;
             if (base >= stop) {
                 done = limit;
                 break;
             }
             // A turn ends between rows, once it has finished one.
-            if (carried == 0 &&
+            if (walk.Carried() == 0 &&
                 ((windows >= kWindowsPerTurn && base / s - 1 > done) || chain_->StopAsked())) {
                 done = base / s - 1;  // every row before the window's is decided
                 break;
             }
-            // The last centre taken: its three bits must fit, and it must lie
-            // in a row this turn may decide, or its bits in the row after
-            // would be lost.
-            const MarkQueue::Position last = std::min(base + 61, stop - 1);
-            std::uint64_t around = carried;
-            for (; above <= last; above = centre(++at.above, s)) around |= 7ull << (above - base);
-            for (; level <= last; level = centre(++at.level, 0)) around |= 7ull << (level - base);
-            for (; below <= last; below = centre(++at.below, -s)) around |= 7ull << (below - base);
-            // Positions from base to end - 1 have all their centres taken.
-            const MarkQueue::Position end =
-                std::min({std::min({above, level, below}) - 1, base + 63, stop});
             if (!appender.Fits(64)) {
                 out.Commit(appender);
                 appender = out.Append(64);
             }
-            std::uint64_t due =
-                around & ((2ull << (end - base)) - 2) & StatePlane::BlackBits(plane + base - 1);
+            std::uint64_t due = walk.Take() & StatePlane::BlackBits(plane + base);
             for (; due != 0; due &= due - 1) {
-                const MarkQueue::Position x =
-                    base - 1 + static_cast<unsigned>(std::countr_zero(due));
+                const MarkQueue::Position x = base + static_cast<unsigned>(std::countr_zero(due));
                 const std::uint64_t goes = Decide(removable, plane + x, s);
                 appender.Put(x, goes);
                 marked += goes;
             }
-            carried = end < base + 63 ? around >> (end - base) : 0;
-            from = end;
             // Now and then, the marks this pass reads no more.
             if (appender.count - out.OwnWhitened() >= kMarksToWhiten)
                 WhitenOwnMarks(out, appender, ReadNoMoreBefore(base));
         }
-        WhitenOwnMarks(out, appender, done == Rows() ? kNone : ReadNoMoreBefore((done + 1) * s));
+        WhitenOwnMarks(out, appender,
+                       done == Rows() ? QueueRun::kPast : ReadNoMoreBefore((done + 1) * s));
         out.Commit(appender);
-        at.from = from;
-        in.ReaderCursors() = at;
+        at = {walk.Down().k, walk.Level().k, walk.Up().k};
         in.Release(at.above);
         return {done, marked};
     }

@@ -36,13 +36,15 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeDxf(const Polylines& lines, const VectorPage& page) {
+std::string EncodeDxf(const Polylines& lines, const VectorPage& page) {
     const bool known = page.xPelsPerMeter > 0 && page.yPelsPerMeter > 0;
     const double sx = known ? 1000.0 / page.xPelsPerMeter : 1.0;
     const double sy = known ? 1000.0 / page.yPelsPerMeter : 1.0;
     const auto X = [&](PathPoint p) { return p.x * sx; };
     const auto Y = [&](PathPoint p) { return (page.height - static_cast<double>(p.y)) * sy; };
     DxfText dxf;
+    // "10\n123.456...\n20\n..." a vertex, some 60 bytes an entity besides.
+    dxf.Text().reserve(512 + 48 * lines.points.size() + 64 * lines.Count());
     dxf.Group(0, "SECTION");
     dxf.Group(2, "HEADER");
     dxf.Group(9, "$ACADVER");
@@ -82,7 +84,7 @@ std::vector<std::uint8_t> EncodeDxf(const Polylines& lines, const VectorPage& pa
     }
     dxf.Group(0, "ENDSEC");
     dxf.Group(0, "EOF");
-    return {dxf.Text().begin(), dxf.Text().end()};
+    return std::move(dxf.Text());
 }
 
 }  // namespace platform

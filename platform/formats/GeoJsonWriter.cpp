@@ -23,8 +23,10 @@ void AppendPosition(std::string& out, PathPoint p, const std::optional<WorldFile
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeGeoJson(const Polylines& lines, const VectorPage& page) {
-    std::string s = "{\"type\":\"FeatureCollection\",\"features\":[\n";
+std::string EncodeGeoJson(const Polylines& lines, const VectorPage& page) {
+    std::string s;
+    s.reserve(64 + (lines.points.size() * (page.world ? 40 : 16)) + 80 * lines.Count());
+    s += "{\"type\":\"FeatureCollection\",\"features\":[\n";
     for (std::size_t i = 0; i < lines.Count(); ++i) {
         const auto path = lines.Path(i);
         s += i == 0 ? "" : ",\n";
@@ -43,7 +45,7 @@ std::vector<std::uint8_t> EncodeGeoJson(const Polylines& lines, const VectorPage
         s += "}}";
     }
     s += "\n]}\n";
-    return {s.begin(), s.end()};
+    return s;
 }
 
 }  // namespace platform

@@ -35,10 +35,10 @@ struct GraphTable {
 // skeleton-id,node-id-src,node-id-dst,branch-distance,branch-type,
 // euclidean-distance,coord-src-0,coord-src-1,coord-dst-0,coord-dst-1,
 // mean-width,max-width; a width not measured is left empty.
-std::vector<std::uint8_t> EncodeBranchCsv(const GraphTable& table);
+std::string EncodeBranchCsv(const GraphTable& table);
 
 // {"branches": [{column: value, ...}], "nodes": [...], "paths": [[[x, y], ...]]}
 // with the branch columns of the CSV, null for a width not measured.
-std::vector<std::uint8_t> EncodeGraphJson(const GraphTable& table);
+std::string EncodeGraphJson(const GraphTable& table);
 
 }  // namespace platform

@@ -37,8 +37,9 @@ void AppendJsonNumber(std::string& out, double value) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBranchCsv(const GraphTable& table) {
+std::string EncodeBranchCsv(const GraphTable& table) {
     std::string s;
+    s.reserve(256 + 160 * table.branches.size());
     for (const char* column : kBranchColumns) {
         if (column != kBranchColumns[0]) s += ',';
         s += column;
@@ -52,11 +53,14 @@ std::vector<std::uint8_t> EncodeBranchCsv(const GraphTable& table) {
         }
         s += '\n';
     }
-    return {s.begin(), s.end()};
+    return s;
 }
 
-std::vector<std::uint8_t> EncodeGraphJson(const GraphTable& table) {
-    std::string s = "{\"branches\":[";
+std::string EncodeGraphJson(const GraphTable& table) {
+    std::string s;
+    s.reserve(256 + 400 * table.branches.size() + 120 * table.nodes.size() +
+              16 * table.paths.points.size());
+    s += "{\"branches\":[";
     for (std::size_t n = 0; n < table.branches.size(); ++n) {
         s += n == 0 ? "\n{" : ",\n{";
         const std::vector<double> values = Values(table.branches[n]);
@@ -97,7 +101,7 @@ std::vector<std::uint8_t> EncodeGraphJson(const GraphTable& table) {
         s += ']';
     }
     s += "]}\n";
-    return {s.begin(), s.end()};
+    return s;
 }
 
 }  // namespace platform

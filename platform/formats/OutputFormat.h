@@ -18,7 +18,8 @@ std::optional<OutputFormat> OutputFormatNamed(const std::string& name);
 OutputFormat OutputFormatOfFile(const std::string& fileName);
 
 // The format whose extension the file's name ends in, in either case
-// (.bmp, .png, .pbm, .tif, .tiff); nothing for any other name.
+// (.bmp, .png, .pbm, .tif, .tiff, .svg, .dxf, .geojson, .json); nothing for
+// any other name.
 std::optional<OutputFormat> OutputFormatOfExtension(const std::string& fileName);
 
 // Every extension of the table's picture formats, in its order:

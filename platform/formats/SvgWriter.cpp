@@ -25,9 +25,12 @@ void AppendPoint(std::string& out, PathPoint p) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeSvg(const Polylines& lines, const VectorPage& page) {
+std::string EncodeSvg(const Polylines& lines, const VectorPage& page) {
     const bool known = page.xPelsPerMeter > 0 && page.yPelsPerMeter > 0;
     std::string s;
+    // "L1234.5 678.5" a point, 20 bytes a path besides: room for the most,
+    // so the text is not copied as it grows.
+    s.reserve(512 + 14 * lines.points.size() + 20 * lines.Count());
     s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     s += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
     s += " width=\"" + Length(page.width, known ? page.xPelsPerMeter : 0) + "\"";  // page size
@@ -50,7 +53,7 @@ std::vector<std::uint8_t> EncodeSvg(const Polylines& lines, const VectorPage& pa
     }
     s += "</g>\n";
     s += "</svg>\n";
-    return {s.begin(), s.end()};
+    return s;
 }
 
 }  // namespace platform

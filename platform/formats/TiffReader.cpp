@@ -43,7 +43,7 @@ namespace {
 }
 
 [[noreturn]] void Refused(const ReadableFile& file, const TiffMessages& messages) {
-    Invalid(file, Reason::Tiff, messages.Text());
+    Invalid(file, Reason::Tiff, messages.Text("libtiff refused it without a reason"));
 }
 
 // libtiff reads through a descriptor of its own, which it closes; "m" keeps
@@ -284,6 +284,46 @@ std::uint32_t FirstRowPastTheEnd(TIFF* tif, const Header& h, std::uint64_t fileS
     return first;
 }
 
+void CheckTheLimit(const OrientedSize& seen, TPixelFormat format) {
+    const std::size_t stride = RowStride(seen.width, BitsPerPixel(format));
+    if (stride == 0 || seen.height > MaxPixelBytes() / stride) TooLarge();
+}
+
+// Bytes the pixels of strip or tile i take uncompressed (a strip's last
+// band may be shorter).
+std::uint64_t UncompressedBytes(TIFF* tif, const Header& h, std::uint32_t i,
+                                std::uint32_t perPlane) {
+    if (h.tiled) return TIFFTileSize64(tif);
+    const std::uint32_t band = BandRows(tif, h);
+    const std::uint64_t first = static_cast<std::uint64_t>(i % perPlane) * band;
+    const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(band, h.height - first));
+    return TIFFVStripSize64(tif, rows);
+}
+
+// Refuses, before the raster is made, a file whose strips or tiles lie in
+// it but cannot hold their pixels: none of its bytes, or fewer than its
+// uncompressed pixels take. libtiff would make its buffers of the declared
+// size first (a 186-byte file of 20000 x 20000 took seconds and GiB).
+void CheckStripsHoldTheirPixels(TIFF* tif, const ReadableFile& file, const Header& h) {
+    const std::uint32_t striles = h.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const bool separate = h.planarConfig == PLANARCONFIG_SEPARATE && h.samplesPerPixel > 1;
+    const std::uint32_t perPlane = separate ? std::max(1u, striles / h.samplesPerPixel) : striles;
+    const char* kind = h.tiled ? "tile " : "strip ";
+    for (std::uint32_t i = 0; i < striles; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const std::uint64_t count = TIFFGetStrileByteCount(tif, i);
+        if (count > file.Size() || offset > file.Size() - count) continue;  // cut short
+        if (count == 0)
+            Invalid(file, Reason::Tiff, kind + std::to_string(i) + " holds no pixel data");
+        if (h.compression != COMPRESSION_NONE) continue;
+        const std::uint64_t needed = UncompressedBytes(tif, h, i, perPlane);
+        if (count < needed)
+            Invalid(file, Reason::Tiff,
+                    kind + std::to_string(i) + " holds " + std::to_string(count) +
+                        " bytes of the " + std::to_string(needed) + " its pixels take");
+    }
+}
+
 // A file cut short keeps the rows before the band whose data it lacks, the
 // rest black; a file that failed otherwise, or before any row, is refused.
 void KeepWhatIsThere(TIFF* tif, const ReadableFile& file, const Header& h, const Stop& stop,
@@ -345,6 +385,16 @@ void Decode(const ReadableFile& file, TBitmap& bitmap) {
     const std::vector<std::uint8_t> tileBuffer = ExactTileBuffer(tif, h);
 
     const OrientedSize seen = SizeAsSeen(h.orientation, h.width, h.height);
+    // Past the raster limit first: a larger limit lets it through.
+    CheckTheLimit(seen, FormatOf(route));
+    CheckStripsHoldTheirPixels(tif, file, h);
+    // Cut before its first band: nothing to keep, and no buffer of the
+    // declared size is made for it.
+    if (FirstRowPastTheEnd(tif, h, file.Size()) == 0)
+        Invalid(file, Reason::Tiff,
+                "the file ends at " + std::to_string(file.Size()) +
+                    " bytes, before the data of its first " + (h.tiled ? "row of tiles" : "strip") +
+                    ": not one row is there");
     bitmap.SetSize(static_cast<int>(seen.width), static_cast<int>(seen.height), FormatOf(route));
     const bool whiteIsZero = h.photometric == PHOTOMETRIC_MINISWHITE;
     std::uint8_t blackByte = 0;

@@ -25,19 +25,21 @@ struct VectorPage {
     std::optional<WorldFile> world;  // GeoJSON only
 };
 
+// Each writer gives the whole file's text, for SafeSave.
+//
 // SVG 1.1: one <path> per polyline, stroked one pixel wide, not filled;
 // a dot a zero-length path that its round cap shows. The viewBox is in
 // pixels, width and height in millimetres where the resolution is known.
-std::vector<std::uint8_t> EncodeSvg(const Polylines& lines, const VectorPage& page);
+std::string EncodeSvg(const Polylines& lines, const VectorPage& page);
 
 // ASCII DXF (AutoCAD 2000): an LWPOLYLINE per polyline (a closed one
 // flagged so), a POINT per dot, in millimetres where the resolution is
 // known (else pixels), y up.
-std::vector<std::uint8_t> EncodeDxf(const Polylines& lines, const VectorPage& page);
+std::string EncodeDxf(const Polylines& lines, const VectorPage& page);
 
 // A GeoJSON FeatureCollection of LineStrings and Points, in pixel
 // coordinates (y down) or, with a world file, in its map coordinates.
-std::vector<std::uint8_t> EncodeGeoJson(const Polylines& lines, const VectorPage& page);
+std::string EncodeGeoJson(const Polylines& lines, const VectorPage& page);
 
 // The world file beside a picture: scan.tfw, scan.pgw, scan.jgw, scan.wld
 // and the like (the extension's first and last letters and 'w', or the

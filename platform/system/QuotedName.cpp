@@ -24,7 +24,6 @@ bool IsShellSpecial(char c) {
         case '?':
         case '[':
         case '\\':
-        case ']':
         case '^':
         case '`':
         case '|':
@@ -94,9 +93,8 @@ std::string Escaped(std::uint8_t byte) {
 }
 
 struct Survey {
-    bool special = false;      // needs quotes
-    bool unprintable = false;  // needs $'...'
-    bool onlyQuotes = true;    // every special character is a "'" or a space
+    bool special = false;    // needs quotes
+    bool onlyQuotes = true;  // every special character is a "'" or a space
 };
 
 Survey Surveyed(std::string_view name) {
@@ -104,7 +102,7 @@ Survey Surveyed(std::string_view name) {
     for (std::size_t at = 0; at < name.size();) {
         const std::size_t length = PrintableCharacterAt(name, at);
         if (length == 0) {
-            survey.special = survey.unprintable = true;
+            survey.special = true;
             survey.onlyQuotes = false;
             ++at;
             continue;

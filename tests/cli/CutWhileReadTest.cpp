@@ -38,7 +38,7 @@ protected:
     // corvanel-thin with the arguments, scan.tif cut to 32 KiB as it reads
     // its byte 32768.
     Outcome RunCutting(const std::string& arguments) {
-        const Outcome outcome =
+        Outcome outcome =
             RunShell(dir, Quote(CORVANEL_CUT_WHILE_READ) + " " + Quote(dir.File("scan.tif")) + " " +
                               kCutAt + " " + kCutAt + " " + Thin() + " " + arguments);
         if (outcome.status == kCannotHandOver) skipped = true;

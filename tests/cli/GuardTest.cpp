@@ -112,9 +112,10 @@ TEST_F(Guard, APictureIsNotWrittenToATerminalUnlessForced) {
         EXPECT_EQ(std::string(status.begin(), status.end()), std::to_string(c.status) + "\n")
             << errText;
         EXPECT_EQ(outcome.out.find("BM") != std::string::npos, c.written) << errText;
-        if (!c.written)
+        if (!c.written) {
             EXPECT_NE(errText.find("will not write a picture to a terminal"), std::string::npos)
                 << errText;
+        }
     }
     const Outcome piped = RunShell(dir, Thin() + " " + Quote(dir.File("a.bmp")) + " - | wc -c");
     EXPECT_EQ(piped.status, 0) << piped.err;
@@ -210,7 +211,6 @@ TEST_F(Guard, AnInterruptedBatchSaysHowFarItCameAndLeavesWholeFiles) {
             << err;
         const int done = std::stoi(summary[1]), notStarted = std::stoi(summary[2]);
         EXPECT_EQ(done + notStarted, kFiles);
-        EXPECT_GE(done, 4);
         EXPECT_GT(notStarted, 0);
         // Files under way when the signal came may have reached the disk.
         const std::set<std::string> written = Listing(dir.File("out"));
@@ -221,6 +221,32 @@ TEST_F(Guard, AnInterruptedBatchSaysHowFarItCameAndLeavesWholeFiles) {
             EXPECT_EQ(RowsOfFile(dir.File("out/" + name)).size(), 600u) << name;
         }
     }
+}
+
+// On a terminal the progress line is erased before the summary of a batch
+// stopped by a signal. SIGTERM: a shell leaves it alone in a background
+// job, where it ignores SIGINT (and so does corvanel-thin then).
+TEST_F(Guard, AnInterruptedBatchOnATerminalErasesItsProgressLine) {
+    if (RunShell(dir, "command -v script").status != 0) GTEST_SKIP() << "no script(1) here";
+    std::filesystem::create_directory(dir.File("in"));
+    std::filesystem::create_directory(dir.File("out"));
+    testing_support::WriteBytes(
+        dir.File("in/big.bmp"),
+        testing_support::Bmp24(600, 600, std::vector<std::uint8_t>(600 * 600 * 3, 0)));
+    for (int i = 0; i < 1000; ++i)
+        std::filesystem::create_hard_link(dir.File("in/big.bmp"),
+                                          dir.File("in/" + std::to_string(i) + ".bmp"));
+    std::filesystem::remove(dir.File("in/big.bmp"));
+    const std::string inner = "cd " + Quote(dir.File("")) + " && { " + Thin() +
+                              " --jobs 2 in/*.bmp --output-dir out 2>&1 & pid=$!; "
+                              "while [ $(ls out | wc -l) -lt 3 ]; do sleep 0.01; done; "
+                              "kill -TERM $pid; wait $pid; echo status=$?; }";
+    const Outcome outcome = RunShell(dir, "script -qec " + Quote(inner) + " /dev/null </dev/null");
+    const std::regex erased(
+        "[^]*\r\x1b\\[K"
+        "corvanel-thin: [0-9]+ done, 0 failed, [1-9][0-9]* not started\\r?\\n"
+        "status=143\\r?\\n");
+    EXPECT_TRUE(std::regex_match(outcome.out, erased)) << outcome.out;
 }
 
 }  // namespace

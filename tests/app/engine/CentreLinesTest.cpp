@@ -21,12 +21,13 @@ Mask DrawnBack(const Polylines& lines, int width, int height) {
     Mask m;
     m.width = width;
     m.height = height;
-    m.bytes.assign(static_cast<std::size_t>(width * height), 0);
+    m.bytes.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     for (const PathPoint& p : lines.points) {
         const int x = static_cast<int>(std::floor(p.x)), y = static_cast<int>(std::floor(p.y));
         EXPECT_EQ(p.x, x + 0.5f);
         EXPECT_EQ(p.y, y + 0.5f);
-        m.bytes[static_cast<std::size_t>(y * width + x)] = 1;
+        m.bytes[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x)] = 1;
     }
     return m;
 }
@@ -139,6 +140,7 @@ TEST(Simplified, KeepsCornersWithinTheTolerance) {
     EXPECT_EQ(Simplified(path, 0.0).size(), path.size());
     // A zigzag of one pixel stays within a tolerance of 1.
     std::vector<PathPoint> zigzag;
+    zigzag.reserve(20);
     for (int i = 0; i < 20; ++i) zigzag.push_back({i + 0.5f, (i % 2) + 0.5f});
     EXPECT_EQ(Simplified(zigzag, 1.0).size(), 2u);
     EXPECT_EQ(Simplified(zigzag, 0.4).size(), zigzag.size());

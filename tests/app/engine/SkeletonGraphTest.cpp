@@ -178,6 +178,9 @@ TEST(SkeletonGraph, CoversRandomSkeletonsOnce) {
             const std::size_t inner = b.kind == BranchKind::Loop ? steps.size() - 1 : steps.size();
             for (std::size_t i = 0; i < inner; ++i) ++onBranches[steps[i]];
             branchesWithNodes += b.kind != BranchKind::Loop;
+            // A branch starts and ends on a pixel of each of its nodes.
+            EXPECT_EQ(graph.NodeOf(steps.front()), b.source) << "seed " << seed;
+            EXPECT_EQ(graph.NodeOf(steps.back()), b.target) << "seed " << seed;
             double length = 0;
             for (std::size_t i = 1; i < steps.size(); ++i) {
                 const int dx =
@@ -209,14 +212,16 @@ TEST(BranchWidths, AreTheBarsThicknessAtItsMiddle) {
         Mask before;
         before.width = 40;
         before.height = k + 6;
-        before.bytes.assign(static_cast<std::size_t>(before.width * before.height), 0);
+        before.bytes.assign(
+            static_cast<std::size_t>(before.width) * static_cast<std::size_t>(before.height), 0);
         for (int y = 3; y < 3 + k; ++y)
             for (int x = 2; x < 38; ++x)
-                before.bytes[static_cast<std::size_t>(y * before.width + x)] = 1;
+                before.bytes[static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x)] = 1;
         Mask skeleton = before;
         std::fill(skeleton.bytes.begin(), skeleton.bytes.end(), 0);
         for (int x = 2 + k / 2; x < 38 - k / 2; ++x)
-            skeleton.bytes[static_cast<std::size_t>((3 + k / 2) * before.width + x)] = 1;
+            skeleton.bytes[static_cast<std::size_t>(3 + k / 2) * 40 + static_cast<std::size_t>(x)] =
+                1;
         const SkeletonGraph graph(skeleton.Rows());
         const std::vector<float> distance = DistanceToWhite(before.Rows(), graph.Pixels());
         const std::uint32_t middle = graph.Pixels().Count() / 2;

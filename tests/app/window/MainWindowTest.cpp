@@ -590,9 +590,10 @@ private slots:
         QCOMPARE(Click(form.Button2, {TypeFileName(output), Answer(box)}), QString());
         QCOMPARE(box.caption, kTitle);
         QCOMPARE(box.icon, QMessageBox::Critical);
-        const std::string message =
-            platform::messages::CannotCreateFile(output.toStdString(), std::strerror(ENOENT));
-        QCOMPARE(box.text, QString::fromStdString(message) + ".");
+        // The window's Japanese whatever the locale (its tests run under an
+        // English one), the name as it stands.
+        QCOMPARE(box.text, "ファイル " + output + " を作成できません: " +
+                               QString::fromUtf8(std::strerror(ENOENT)) + ".");
         QCOMPARE(Listing(dir), QStringList{"picture.bmp"});
     }
 

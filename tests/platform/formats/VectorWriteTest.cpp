@@ -14,10 +14,6 @@ using testing_support::TempDir;
 
 namespace {
 
-std::string Text(const std::vector<std::uint8_t>& bytes) {
-    return {bytes.begin(), bytes.end()};
-}
-
 // A line, a ring and a dot, at 100 pixels per centimetre.
 platform::Polylines ThreePaths() {
     platform::Polylines lines;
@@ -37,19 +33,19 @@ platform::VectorPage Page() {
 }
 
 TEST(VectorWriters, SvgIsInMillimetresWithAViewBoxInPixels) {
-    const std::string svg = Text(EncodeSvg(ThreePaths(), Page()));
+    const std::string svg = (EncodeSvg(ThreePaths(), Page()));
     EXPECT_NE(svg.find("width=\"1mm\" height=\"0.8mm\" viewBox=\"0 0 10 8\""), std::string::npos);
     EXPECT_NE(svg.find("<path d=\"M0.5 0.5L2.5 0.5\"/>"), std::string::npos);
     EXPECT_NE(svg.find("<path d=\"M9.5 1.5h0\"/>"), std::string::npos);  // the dot
     EXPECT_NE(svg.find("stroke-linecap=\"round\""), std::string::npos);
     platform::VectorPage unknown = Page();
     unknown.xPelsPerMeter = 0;
-    EXPECT_NE(Text(EncodeSvg(ThreePaths(), unknown)).find("width=\"10\" height=\"8\""),
+    EXPECT_NE((EncodeSvg(ThreePaths(), unknown)).find("width=\"10\" height=\"8\""),
               std::string::npos);
 }
 
 TEST(VectorWriters, DxfFlagsClosedPolylinesAndTurnsYUp) {
-    const std::string dxf = Text(EncodeDxf(ThreePaths(), Page()));
+    const std::string dxf = (EncodeDxf(ThreePaths(), Page()));
     // The ring: three vertices, closed; y = (8 - 5.5) * 0.1 mm.
     EXPECT_NE(dxf.find("90\n3\n70\n1\n10\n0.55\n20\n0.25\n"), std::string::npos) << dxf;
     EXPECT_NE(dxf.find("90\n2\n70\n0\n10\n0.05\n20\n0.75\n"), std::string::npos);
@@ -60,7 +56,7 @@ TEST(VectorWriters, DxfFlagsClosedPolylinesAndTurnsYUp) {
 TEST(VectorWriters, GeoJsonTakesTheWorldFilesPixelCentres) {
     platform::VectorPage page = Page();
     page.world = platform::WorldFile{2.0, 0.0, 0.0, -2.0, 100.0, 50.0};
-    const std::string json = Text(EncodeGeoJson(ThreePaths(), page));
+    const std::string json = (EncodeGeoJson(ThreePaths(), page));
     // Pixel (0, 0)'s centre is the world file's C, F.
     EXPECT_NE(json.find("\"coordinates\":[[100,50],[104,50]]"), std::string::npos) << json;
     EXPECT_NE(json.find("{\"type\":\"Point\",\"coordinates\":[118,48]}"), std::string::npos);
@@ -95,9 +91,9 @@ TEST(GraphTables, CsvLeavesWidthsNotMeasuredEmptyAndJsonNull) {
     table.branches.push_back({0, 0, 1, 2.5, 0, 2.0, 1, 2, 3, 4, nan, nan});
     table.nodes.push_back({"end", 1, 2, 1, 1, 0});
     table.nodes.push_back({"end", 3, 4, 1, 1, 0});
-    const std::string csv = Text(EncodeBranchCsv(table));
+    const std::string csv = (EncodeBranchCsv(table));
     EXPECT_EQ(csv.substr(csv.find('\n') + 1), "0,0,1,2.5,0,2,1,2,3,4,,\n");
-    const std::string json = Text(EncodeGraphJson(table));
+    const std::string json = (EncodeGraphJson(table));
     EXPECT_NE(json.find("\"mean-width\":null,\"max-width\":null"), std::string::npos);
     EXPECT_NE(json.find("{\"node-id\":1,\"kind\":\"end\",\"coord-0\":3,\"coord-1\":4"),
               std::string::npos);

@@ -122,11 +122,15 @@ TEST(RefusesWildTiff, WithLibtiffsFatalReason) {
         const char* reason;  // the start of libtiff's words
     } cases[] = {
         // One strip of G4, cut: no row is known to be right.
-        {"tiff-cut-g4-one-strip.tif", "Read error at scanline"},
+        {"tiff-cut-g4-one-strip.tif",
+         "the file ends at 142 bytes, before the data of its first strip: not one row is there"},
         // The decoder reports a bad code word and goes on; we do not.
         {"tiff-damaged-g4.tif", "Bad code word at line 42 of strip 0"},
-        // 20000 x 20000 16-bit RGBA in four planes, and 186 bytes.
-        {"tiff-no-pixel-data.tif", "Read error at scanline"},
+        // 20000 x 20000 16-bit RGBA in four planes, and 186 bytes: the
+        // strips past the end, or of 10 bytes each.
+        {"tiff-no-pixel-data.tif",
+         "the file ends at 186 bytes, before the data of its first strip: not one row is there"},
+        {"tiff-short-strips.tif", "strip 0 holds 10 bytes of the 800000000 its pixels take"},
     };
     for (const auto& c : cases) {
         const std::string file = Wild(c.file);
@@ -147,19 +151,21 @@ TEST(RefusesWildTiff, WithLibtiffsFatalReason) {
 // a child, so that the peak measured is this read's.
 TEST(RefusesWildTiff, WithoutPixelDataBeforeTouchingItsDeclaredSize) {
     const Limit raised(std::size_t{8} << 30);
-    const testing_support::ChildEnd end = testing_support::RunInChild([] {
-        const std::size_t before = PeakResidentBytes();
-        TBitmap picture;
-        try {
-            LoadPictureByContent(Wild("tiff-no-pixel-data.tif"), picture);
-            return 2;
-        } catch (const Error& e) {
-            if (e.reason() != Reason::Tiff) return 3;
-        }
-        return PeakResidentBytes() - before < (std::size_t{64} << 20) ? 0 : 1;
-    });
-    EXPECT_EQ(end.exitCode, 0) << end.Describe()
-                               << " (1: 64 MiB or more touched, 2: loaded, 3: other reason)";
+    for (const char* name : {"tiff-no-pixel-data.tif", "tiff-short-strips.tif"}) {
+        const testing_support::ChildEnd end = testing_support::RunInChild([name] {
+            const std::size_t before = PeakResidentBytes();
+            TBitmap picture;
+            try {
+                LoadPictureByContent(Wild(name), picture);
+                return 2;
+            } catch (const Error& e) {
+                if (e.reason() != Reason::Tiff) return 3;
+            }
+            return PeakResidentBytes() - before < (std::size_t{64} << 20) ? 0 : 1;
+        });
+        EXPECT_EQ(end.exitCode, 0) << name << ": " << end.Describe()
+                                   << " (1: 64 MiB or more touched, 2: loaded, 3: other reason)";
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -193,9 +199,9 @@ TEST_P(ReadsOrientedTiff, TurnedAsItsOrientationSays) {
 
 std::vector<OrientedFile> OrientedFiles() {
     std::vector<OrientedFile> files;
-    // 1-bit G4, 8-bit grey and RGB strips row by row; a palette through
-    // libtiff's RGBA interface.
-    for (const char* kind : {"bw-g4", "grey", "rgb", "palette"})
+    // 1-bit G4 (of two sizes: its rows turn in groups of eight), 8-bit grey
+    // and RGB strips row by row; a palette through libtiff's RGBA interface.
+    for (const char* kind : {"bw-g4", "bw-g4-wide", "grey", "rgb", "palette"})
         for (int orientation = 1; orientation <= 8; ++orientation)
             files.push_back({kind, orientation});
     return files;

@@ -3,8 +3,8 @@
 tests/data/wild/: TIFF files cut short (a tiled one in its last row of
 tiles, a planar one in its blue plane, a G4 one in strips, a G4 one in a
 single strip), a TIFF in strips to cut while it is read, a G4 fax with a
-bad code word, a TIFF that declares
-20000 x 20000 16-bit planar RGBA and holds no pixel data, TIFF files of
+bad code word, two TIFF files that declare
+20000 x 20000 16-bit planar RGBA and hold no pixel data, TIFF files of
 every Orientation, and a PNG whose pixels use entries past its palette.
 Beside them, the pictures they must show as 24-bit BMP files (ref-*.bmp).
 
@@ -213,13 +213,15 @@ def make_damaged_g4():
 
 
 def make_no_pixel_data():
-    """20000 x 20000, 16-bit RGBA in four planes, one strip each, pointing
-    past the end of a file that holds no pixel data."""
+    """20000 x 20000, 16-bit RGBA in four planes, one strip each, in files
+    of 186 bytes that hold no pixel data: strips pointing past the end, and
+    strips of 10 bytes inside the file."""
     tags = {256: [20000], 257: [20000], 258: [16] * 4, 259: [1], 262: [2], 277: [4],
             278: [20000], 284: [2], 338: [2]}
     plane = 20000 * 20000 * 2
     write_tiff("tiff-no-pixel-data.tif", tags, [], 273, 279, counts=[plane] * 4,
                offsets=[4096 + i * plane for i in range(4)])
+    write_tiff("tiff-short-strips.tif", tags, [], 273, 279, counts=[10] * 4, offsets=[100] * 4)
 
 
 # Pillow's names of the turns that show a stored picture as its Orientation
@@ -242,14 +244,15 @@ def make_oriented_tiff():
     """Each kind of picture in all eight orientations: stored turned the
     other way, so that each shows the picture of ref-oriented-KIND.bmp."""
     seen = drawing(19, 13)
-    kinds = {"bw-g4": bilevel(seen), "grey": seen.convert("L"), "rgb": seen,
-             "palette": palette16(seen)}
+    # 1-bit rows turn eight at a time: several groups and a part of one.
+    kinds = {"bw-g4": bilevel(seen), "bw-g4-wide": bilevel(drawing(45, 27)),
+             "grey": seen.convert("L"), "rgb": seen, "palette": palette16(seen)}
     for kind, picture in kinds.items():
         picture.convert("RGB").save(path(f"ref-oriented-{kind}.bmp"))
         for orientation, turn in STORED_FROM_SEEN.items():
             stored = picture if turn is None else picture.transpose(turn)
             name = f"tiff-oriented-{kind}-{orientation}.tif"
-            if kind == "bw-g4":
+            if kind.startswith("bw-g4"):
                 with tempfile.TemporaryDirectory(dir=DATA) as tmp:
                     work = pathlib.Path(tmp).name
                     stored.save(path(f"{work}/bw.tif"))
