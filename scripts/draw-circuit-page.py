@@ -11,7 +11,8 @@ dot at (1240, 1400) is the one they zoom in on.
 import random
 import sys
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+import numpy
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 W, H = 2480, 3508
 PAPER, INK = (240, 236, 224), (30, 32, 48)
@@ -92,9 +93,11 @@ pen.ellipse((870, 1900, 930, 1960), outline=INK, width=PEN)
 pen.text((960, 1890), "OUT", font=font, fill=INK)
 pen.text((2000, 620), "+5V", font=font, fill=INK)
 
-# Through the scanner: a slight tilt, soft edges, sensor noise.
+# Through the scanner: a slight tilt, soft edges, sensor noise (seeded, so
+# that every run draws the same page).
 page = page.rotate(0.4, resample=Image.BICUBIC, fillcolor=PAPER)
 page = page.filter(ImageFilter.GaussianBlur(1.3))
-noise = Image.effect_noise((W, H), 10).convert("RGB")
-page = ImageChops.add(page, noise, scale=1.0, offset=-128)
+noise = numpy.random.default_rng(28).normal(0, 6, (H, W, 1))
+pixels = numpy.asarray(page, dtype=numpy.float32) + noise
+page = Image.fromarray(numpy.clip(pixels, 0, 255).astype(numpy.uint8), "RGB")
 page.save(sys.argv[1])
