@@ -1259,6 +1259,29 @@ private slots:
         }
     }
 
+    // A colour picture fitted is averaged: a page of red and blue pixels in
+    // a checkerboard shows purple, neither red nor blue anywhere.
+    void zoomedOutColourPictureAverages() {
+        TempDir dir;
+        const QString file = Path(dir, "checker.bmp");
+        testing_support::WriteBytes(file.toStdString(), Bmp24(2600, 2200, [](int x, int y) {
+                                        return (x + y) % 2 == 0 ? QColor(Qt::red)
+                                                                : QColor(Qt::blue);
+                                    }));
+        TForm1 form;
+        QCOMPARE(ShowAndOpen(form, file), QString());
+        QVERIFY(form.Image1->Zoom() < 0.5);
+        QVERIFY(Settled(form));
+        const QImage shown = form.Image1->grab().toImage();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                QVERIFY2(std::abs(c.red() - 128) <= 32 && c.green() == 0 &&
+                             std::abs(c.blue() - 128) <= 32,
+                         qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(c.name())));
+            }
+    }
+
     // After a thinning: Space held on the picture (a click gives it the
     // keys) shows the picture as opened, in the same place and zoom, and
     // letting go shows the result again; O does the same until pressed again;
