@@ -136,15 +136,21 @@ void TForm1::Open(const QString& fileName) {
     const std::string name = LocalFileName(fileName);
     const bool loaded = store.Load(name);
     if (loaded && !store.Is24Bit()) platform::ShowConfirmation(QString::fromUtf8(texts::kNot24Bit));
-    opened.Clear();
-    if (store.Bitmap() != nullptr) opened.Assign(*store.Bitmap());
-    Image1->SetOpened(nullptr);
-    Image1->SetView(platform::TImage::View::Result);
+    KeepAsOpened();
     Publish();
     ScrollBox1->ZoomForOpening();
     ScrollToTopLeft();
     // Load keeps the reason to itself, but the user must learn that it failed.
     if (!loaded) throw platform::Error(platform::messages::CannotOpenFile(name));
+}
+
+// What a thinning will be compared with; until one, there is nothing to
+// compare and the result is all there is to show.
+void TForm1::KeepAsOpened() {
+    opened.Clear();
+    if (store.Bitmap() != nullptr) opened.Assign(*store.Bitmap());
+    Image1->SetOpened(nullptr);
+    Image1->SetView(platform::TImage::View::Result);
 }
 
 void TForm1::Binarize(int threshold) {

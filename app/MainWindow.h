@@ -57,6 +57,7 @@ private:
     void Binarize(int threshold);
     void Thin(int W, int H, ThinningProgress& progress);
 
+    void KeepAsOpened();
     void Publish();
     void FitToControls();
     void FitScrollBox();
