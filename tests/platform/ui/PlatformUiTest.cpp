@@ -354,6 +354,27 @@ private slots:
         QTRY_VERIFY(image.ViewsReady());
     }
 
+    // The picture as opened shares the pyramid made for the same pixels
+    // when it was shown, instead of making another; a changed picture gets
+    // its own.
+    void imageOpenedSharesThePyramidOfTheSamePixels() {
+        TBitmap raster = Raster(
+            300, platform::pf24bit,
+            std::vector<std::vector<std::uint8_t>>(200, std::vector<std::uint8_t>(900, 200)));
+        platform::TImage image;
+        image.Assign(&raster);
+        QTRY_VERIFY(image.ViewsReady());
+        const TBitmap opened = raster;  // shares the pixels
+        image.SetOpened(&opened);
+        QVERIFY(image.ViewsReady());
+        image.SetView(platform::TImage::View::AsOpened);
+        QCOMPARE(image.ShownView(), platform::TImage::View::AsOpened);
+        std::fill_n(raster.ScanLine(0), 3, 0);  // now a private copy
+        image.Assign(&raster);
+        QVERIFY(!image.ViewsReady());
+        QTRY_VERIFY(image.ViewsReady());
+    }
+
     void imageEmpties_data() {
         QTest::addColumn<bool>("noRaster");
         QTest::newRow("no raster") << true;
