@@ -29,7 +29,7 @@ struct Options {
     std::string outputDir;                 // empty: one INPUT, one OUTPUT
     int jobs = 0;                          // files thinned at once; 0: one per usable core
     int threads = 0;                       // threads a picture may take; 0: the engine's choice
-    std::optional<std::size_t> maxMemory;  // nothing: the machine's share
+    std::optional<std::size_t> maxMemory;  // the run's; nothing: the machine's share
     int prune = 0;                         // spurs shorter than this go; 0: none
     std::string graph;                     // the branch table's file (.csv, .json); empty: none
     bool join = false;                     // centre lines go on through junctions

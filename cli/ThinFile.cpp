@@ -95,10 +95,12 @@ ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& 
         console.Say(e.what());
         return kCannotSave;
     }
+    platform::MemoryBudget::Share memory;  // given back after the store is gone
     Cimg store;
     platform::PictureFormat format;
     try {
-        format = LoadInput(job.input, store);
+        format =
+            LoadInput(job.input, store, {options.thin, !job.graph.empty(), job.format}, memory);
     } catch (const platform::Error& e) {
         console.Say(e.what());
         return kCannotLoad;

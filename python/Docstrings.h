@@ -18,6 +18,7 @@ read      -- read a BMP, JPEG, PNG, TIFF or PBM/PGM/PPM file as an H x W x 3
              RGB array
 write     -- write an RGB or bool array as a .bmp, .png, .tif/.tiff or .pbm
              file
+set_max_memory, get_max_memory -- the memory a call may take by default
 prune     -- remove a skeleton's short spurs
 trace     -- a skeleton's centre lines as polylines
 skeleton_graph -- a skeleton's nodes and branches, with lengths and widths
@@ -27,16 +28,18 @@ skeleton_graph -- a skeleton's nodes and branches, with lengths and widths
 >>> lines = corvanel.thin(figures)            # doctest: +SKIP
 )";
 
-inline constexpr const char kThin[] = R"(thin(image, *, threads=None, return_passes=False)
+inline constexpr const char kThin[] =
+    R"(thin(image, *, threads=None, return_passes=False, max_memory=None)
 --
 
 Thin the figures of a black-and-white image to lines one pixel wide.
 
 Hilditch's sequential thinning, exactly as Corvanel's window and
 ``corvanel-thin`` do it: passes in raster order, each removing at once every
-figure pixel that may go, until a pass removes nothing. Figures keep their
-connectedness, end points and isolated points. The outside of the image is
-not background, so a figure is not eroded from an edge it touches.
+figure pixel that may go, until a pass removes nothing. Away from the
+image's edge, figures keep their connectedness, end points and isolated
+points. The outside of the image is not background, so a figure is not
+eroded from an edge it touches.
 
 Parameters
 ----------
@@ -52,6 +55,10 @@ threads : int, optional
 return_passes : bool, optional
     Also return the number of passes, the last one (removing nothing)
     included.
+max_memory : int or str, optional
+    The most memory the call may take besides the image: bytes, or a size
+    such as ``"4G"`` or ``"800M"``. By default ``get_max_memory()``. The
+    thinning takes about two bytes a pixel (its work and the result).
 
 Returns
 -------
@@ -67,12 +74,16 @@ Raises
 TypeError
     If the image's dtype is neither bool nor uint8.
 ValueError
-    If the image is not 2-D, is empty or too large, or threads < 1.
+    If the image is not 2-D, is empty, or needs more memory than
+    ``max_memory`` (the message says how much), or threads < 1.
+KeyboardInterrupt
+    On Ctrl-C: the thinning stops within a fraction of a second.
 
 Notes
 -----
 The interpreter lock is released while thinning, so Python threads can
-thin several images at once.
+thin several images at once. The engine reads the image where it lies and
+writes the result straight into the new array.
 
 Examples
 --------
@@ -119,7 +130,7 @@ rgb : (H, W, 3) ndarray of uint8
     give them. OpenCV's arrays are blue, green, red: pass
     ``image[..., ::-1]`` (a view; nothing is copied).
 threshold : int, optional
-    The window always uses 128.
+    From 0 to 255; the window always uses 128.
 
 Returns
 -------
@@ -131,7 +142,8 @@ Raises
 TypeError
     If the dtype is not uint8.
 ValueError
-    If the array is not H x W x 3 or is empty.
+    If the array is not H x W x 3 or is empty, or the threshold is not
+    from 0 to 255.
 
 Examples
 --------
@@ -147,7 +159,7 @@ array([[ True, False,  True, False]])
 array([[ True,  True,  True,  True]])
 )";
 
-inline constexpr const char kRead[] = R"(read(path)
+inline constexpr const char kRead[] = R"(read(path, *, max_memory=None)
 --
 
 Read a picture file of any format Corvanel reads.
@@ -164,6 +176,10 @@ tiles) with the rows after them black; other damage, in any format, raises.
 Parameters
 ----------
 path : str or os.PathLike
+max_memory : int or str, optional
+    The most memory the call may take: bytes, or a size such as ``"4G"``.
+    By default ``get_max_memory()``. A file whose header declares a picture
+    that would need more is refused before it is decoded.
 
 Returns
 -------
@@ -177,7 +193,7 @@ OSError
     IsADirectoryError where the system says why; otherwise OSError naming
     the file and the reason (format not recognised, not a valid picture of
     its format with the library's own reason, too large, changed while it
-    was read).
+    was read, or a picture that needs more than ``max_memory``).
 
 Examples
 --------
@@ -236,7 +252,7 @@ TypeError
     If the array is neither of these dtypes (a 2-D uint8 array too: it
     could as well be grey levels as figures).
 ValueError
-    If the shape does not fit, the array is empty or too large for the
+    If the shape does not fit (neither H x W nor H x W x 3), the array is empty or too large for the
     format, the extension is none of the above, or a .pbm file is asked
     for an array with colours other than black and white.
 OSError
@@ -256,6 +272,61 @@ Examples
 array([[255, 255, 255],
        [  0,   0,   0],
        [255, 255, 255]], dtype=uint8)
+)";
+
+inline constexpr const char kSetMaxMemory[] = R"(set_max_memory(max_memory)
+--
+
+Set the memory a call of ``read``, ``thin`` or ``write`` may take by default.
+
+The same rule as ``corvanel-thin --max-memory``: each call counts the large
+buffers it makes (the picture read, the engine's work, the array it returns)
+against the limit before making any, and refuses a picture that would need
+more, naming the limit. The default at import is corvanel-thin's: a quarter
+of the memory the process may use (its control group's limit where that is
+lower than the machine's memory), at least 1 GiB. A call's ``max_memory=``
+overrides it for that call.
+
+Parameters
+----------
+max_memory : int or str
+    Bytes, or a size such as ``"4G"``, ``"800M"`` or ``"64k"``.
+
+Raises
+------
+ValueError
+    If the size is 0 or not written as one.
+TypeError
+    If it is neither a number nor a text.
+
+Examples
+--------
+>>> import corvanel
+>>> before = corvanel.get_max_memory()
+>>> corvanel.set_max_memory("8G")
+>>> corvanel.get_max_memory() == 8 << 30
+True
+>>> corvanel.set_max_memory(before)
+)";
+
+inline constexpr const char kGetMaxMemory[] = R"(get_max_memory()
+--
+
+The memory, in bytes, a call may take by default (see ``set_max_memory``).
+
+Parameters
+----------
+None
+
+Returns
+-------
+max_memory : int
+
+Examples
+--------
+>>> import corvanel
+>>> corvanel.get_max_memory() >= 1 << 30
+True
 )";
 
 inline constexpr const char kPrune[] = R"(prune(skeleton, min_branch_length)

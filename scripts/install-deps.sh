@@ -22,6 +22,8 @@ packages=(
   python3-pandas python3-networkx python3-svgelements python3-ezdxf python3-geojson librsvg2-bin
   desktop-file-utils lintian
   e2fsprogs
+  # The peak memory of a batch in a memory control group (/usr/bin/time).
+  time
 )
 # A virtual display, the window driven in it, its screenshots.
 picture_packages=(xvfb xdotool x11-utils imagemagick fonts-dejavu-core)

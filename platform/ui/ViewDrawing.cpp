@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/ui/PictureRows.h"
+#include "platform/ui/RowSpans.h"
 
 namespace platform {
 
@@ -70,7 +70,7 @@ private:
         int y = -1;
         std::vector<std::uint8_t> bgr;
     };
-    PictureRows reader_;
+    RowSpans reader_;
     int from_;
     int to_;
     std::vector<Entry> entries_;
@@ -112,7 +112,7 @@ void DrawFromPicture(const ViewSource& source, ViewKind kind, const std::vector<
 void DrawPointsFromPicture(const TBitmap& picture, const std::vector<Cells>& columns,
                            const std::vector<Cells>& rows, std::uint32_t* out,
                            std::size_t outStride) {
-    PictureRows reader(picture);
+    RowSpans reader(picture);
     std::uint8_t bgr[3];
     for (std::size_t j = 0; j < rows.size(); ++j, out += outStride)
         for (std::size_t i = 0; i < columns.size(); ++i) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/ui/PictureRows.h"
+#include "platform/ui/RowSpans.h"
 
 namespace platform {
 
@@ -174,7 +174,7 @@ private:
 
     const TBitmap& picture_;
     ViewKind kind_;
-    PictureRows reader_;
+    RowSpans reader_;
     std::vector<std::uint8_t> bgr_;
     std::array<bool, 2> oneBitBlack_{};
 };
@@ -197,7 +197,7 @@ ViewKind KindOf(const TBitmap& picture) {
     if (picture.Empty()) return ViewKind::Colour;
     if (HasColourTable(picture) && PaletteBlackAndWhite(picture)) return ViewKind::BlackAndWhite;
     Tones tones;
-    PictureRows reader(picture);
+    RowSpans reader(picture);
     std::vector<std::uint8_t> bgr(3 * static_cast<std::size_t>(picture.Width()));
     for (int y = 0; y < picture.Height() && tones.grey; ++y) {
         const std::uint8_t* row = bgr.data();

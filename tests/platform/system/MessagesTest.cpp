@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system/MessageStyle.h"
@@ -97,9 +98,11 @@ TEST(ShellQuoted, QuotesAsLsDoes) {
     testing_support::TempDir dir;
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         const std::string folder = dir.File(std::to_string(i));
-        const std::string listed =
-            Output("mkdir '" + folder + "' && cd '" + folder + "' && touch -- " +
-                   HexEscaped(kNames[i]) + " && LC_ALL=C.UTF-8 ls --quoting-style=shell-escape");
+        std::string command = "mkdir '";
+        for (const char* part : {"' && cd '", "' && touch -- "}) (command += folder) += part;
+        command += HexEscaped(kNames[i]);
+        command += " && LC_ALL=C.UTF-8 ls --quoting-style=shell-escape";
+        const std::string listed = Output(command);
         // ls restarts its quotes after a "'" before a control character;
         // the shell reads both forms alike, which the next test checks.
         if (kNames[i] == "it's\n") continue;
@@ -122,6 +125,20 @@ TEST(ShellQuoted, IsPrintableAndTheShellReadsTheNameBack) {
             Output("printf %s " + HexEscaped(name) + " | od -An -tx1 2>&1");
         EXPECT_EQ(back, expected) << "name " << HexEscaped(name) << " quoted " << quoted;
     }
+}
+
+// A library's text keeps its words and loses its control characters.
+TEST(PrintableText, EscapesWhatCouldDriveTheTerminal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Can not read TIFF directory count", "Can not read TIFF directory count"},
+        {"a\nb", "a\\nb"},
+        {"\x1b[2J", "\\033[2J"},
+        {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \\377"},
+        {"\xc2\x9b", "\\302\\233"},
+    };
+    for (const auto& [text, printable] : cases) EXPECT_EQ(platform::PrintableText(text), printable);
+    EXPECT_EQ(platform::messages::InvalidPicture("a.tif", "TIFF", "x\ny"),
+              "a.tif: not a valid TIFF picture: x\\ny");
 }
 
 TEST(LanguageOfEnvironment, FollowsGettextsRules) {

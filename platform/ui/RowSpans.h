@@ -13,9 +13,9 @@ namespace platform {
 // To24Bit converts it (an index past the colour table is black), without
 // converting the rest of the row: a view of a wide page reads only the
 // columns it shows. The raster must outlive this.
-class PictureRows {
+class RowSpans {
 public:
-    explicit PictureRows(const TBitmap& picture);
+    explicit RowSpans(const TBitmap& picture);
 
     // Writes columns [from, to) of row y as 3 * (to - from) bytes.
     void Read(int y, int from, int to, std::uint8_t* out);

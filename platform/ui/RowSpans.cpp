@@ -1,10 +1,10 @@
-#include "platform/ui/PictureRows.h"
+#include "platform/ui/RowSpans.h"
 
 #include <cstring>
 
 namespace platform {
 
-PictureRows::PictureRows(const TBitmap& picture)
+RowSpans::RowSpans(const TBitmap& picture)
     : picture_(picture), bits_(BitsPerPixel(picture.PixelFormat())) {
     const std::vector<TRGBQuad>& table = picture.ColourTable();
     for (std::size_t i = 0; i < table.size() && i < palette_.size(); ++i)
@@ -13,7 +13,7 @@ PictureRows::PictureRows(const TBitmap& picture)
     if (format == pf16bit || format == pf32bit) whole_.emplace(picture);
 }
 
-void PictureRows::Read(int y, int from, int to, std::uint8_t* out) {
+void RowSpans::Read(int y, int from, int to, std::uint8_t* out) {
     const std::uint8_t* row = picture_.ScanLine(y);
     const std::size_t count = static_cast<std::size_t>(to - from);
     switch (picture_.PixelFormat()) {
