@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Arrays.h"
+#include "Cleaning.h"
 #include "Conversions.h"
 #include "Docstrings.h"
 #include "Files.h"
@@ -17,6 +18,7 @@
 #include "Memory.h"
 #include "Skeletons.h"
 #include "app/engine/Binarize.h"
+#include "app/engine/Sauvola.h"
 #include "app/engine/ThinFigures.h"
 #include "app/engine/Thinning.h"
 #include "platform/formats/DeclaredSize.h"
@@ -32,7 +34,8 @@ namespace {
 }
 
 py::object ThinArray(const py::object& image, std::optional<int> threads, bool returnPasses,
-                     const py::object& maxMemory) {
+                     const py::object& maxMemory, const std::string& edgeName) {
+    const Edge edge = EdgeNamed(edgeName);
     const FigureArray figures = AsFigures(image, "image");
     if (threads && *threads < 1)
         throw py::value_error("threads must be at least 1, got " + std::to_string(*threads));
@@ -55,24 +58,11 @@ py::object ThinArray(const py::object& image, std::optional<int> threads, bool r
     const bool shortWork = need <= 4 * kShortWorkPixels;
     const int passes = RunInterruptible(
         [&](ThinningProgress& progress) {
-            return ThinFigures(bytes, out, kept, engineThreads, &progress);
+            return ThinFigures(bytes, out, kept, engineThreads, &progress, edge);
         },
         shortWork);
     if (returnPasses) return py::make_tuple(thinned, passes);
     return thinned;
-}
-
-py::array_t<bool> BinarizeArray(const py::object& rgb, int threshold) {
-    if (threshold < 0 || threshold > 255)
-        throw py::value_error("threshold " + std::to_string(threshold) +
-                              " is not a level from 0 to 255");
-    const RgbArray picture = AsRgb(rgb, "rgb");
-    py::array_t<bool> figures({picture.grid.height, picture.grid.width});
-    auto* out = reinterpret_cast<std::uint8_t*>(figures.mutable_data());
-    static_assert(sizeof(bool) == 1, "NumPy's bool is one byte");
-    py::gil_scoped_release release;
-    BinarizeRgb(picture.grid, threshold, out);
-    return figures;
 }
 
 std::uint64_t FileBytes(const std::string& path) {
@@ -199,9 +189,16 @@ PYBIND11_MODULE(corvanel, module) {
     module.attr("__version__") = CORVANEL_VERSION;
     StartModuleMaxMemory();
     module.def("thin", &ThinArray, py::arg("image"), py::kw_only(), py::arg("threads") = py::none(),
-               py::arg("return_passes") = false, py::arg("max_memory") = py::none(), docs::kThin);
-    module.def("binarize", &BinarizeArray, py::arg("rgb"), py::arg("threshold") = kDefaultThreshold,
-               docs::kBinarize);
+               py::arg("return_passes") = false, py::arg("max_memory") = py::none(),
+               py::arg("edge") = "neither", docs::kThin);
+    module.def("binarize", &BinarizeChoosing, py::arg("rgb"),
+               py::arg("threshold") = kDefaultThreshold, py::kw_only(), py::arg("channel") = "blue",
+               py::arg("invert") = false, py::arg("window") = kDefaultSauvolaWindow,
+               py::arg("k") = kDefaultSauvolaK, docs::kBinarize);
+    module.def("remove_small_objects", &RemoveSmallObjectsArray, py::arg("mask"),
+               py::arg("min_size") = 64, docs::kRemoveSmallObjects);
+    module.def("remove_small_holes", &RemoveSmallHolesArray, py::arg("mask"),
+               py::arg("area_threshold") = 64, docs::kRemoveSmallHoles);
     module.def("read", &ReadArray, py::arg("path"), py::kw_only(),
                py::arg("max_memory") = py::none(), docs::kRead);
     module.def("set_max_memory", &SetModuleMaxMemory, py::arg("max_memory"), docs::kSetMaxMemory);

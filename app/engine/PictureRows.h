@@ -4,6 +4,7 @@
 
 #include "app/engine/Progress.h"
 #include "app/engine/StatePlane.h"
+#include "app/engine/Thinning.h"
 #include "app/engine/Threads.h"
 
 // Where the thinning's plane comes from and where its result goes: the
@@ -25,4 +26,4 @@ protected:
 // The engine of Thin (Thinning.h) over any rows: returns the passes, or 0
 // when stopped (then Put was never called).
 int ThinRows(PictureRows& rows, int width, int height, int threads, ThinningProgress* progress,
-             ThreadPlan& plan = MachinePlan());
+             ThreadPlan& plan = MachinePlan(), Edge edge = Edge::Neither);

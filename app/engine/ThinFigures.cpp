@@ -45,9 +45,9 @@ private:
 }  // namespace
 
 int ThinFigures(const FigureBytes& figures, std::uint8_t* out, KeptValue kept, int threads,
-                ThinningProgress* progress) {
+                ThinningProgress* progress, Edge edge) {
     FigureRows rows(figures, out, kept);
-    return ThinRows(rows, figures.width, figures.height, threads, progress);
+    return ThinRows(rows, figures.width, figures.height, threads, progress, MachinePlan(), edge);
 }
 
 std::size_t ThinFiguresBytes(int width, int height) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/engine/Progress.h"
+#include "app/engine/Thinning.h"
 
 // Bytes laid out as an array library lays them out (strides in bytes, of
 // either sign): a byte is figure where it is not 0.
@@ -32,7 +33,7 @@ enum class KeptValue { One, Input };
 // record's stop was seen (then `out` is left as it was). Raises
 // std::bad_alloc when there is no memory for the plane.
 int ThinFigures(const FigureBytes& figures, std::uint8_t* out, KeptValue kept, int threads = 1,
-                ThinningProgress* progress = nullptr);
+                ThinningProgress* progress = nullptr, Edge edge = Edge::Neither);
 
 // The memory ThinFigures takes beside its input and output, at most.
 std::size_t ThinFiguresBytes(int width, int height);

@@ -105,9 +105,10 @@ struct QueueRun {
 
 class Thinner final : public PassWork {
 public:
-    Thinner(PictureRows& rows, int width, int height, ThinningProgress* progress, ThreadPlan& plan)
+    Thinner(PictureRows& rows, int width, int height, ThinningProgress* progress, ThreadPlan& plan,
+            Edge edge)
         : plan_(plan),
-          plane_(width, height),
+          plane_(width, height, edge == Edge::White ? Cell::White : Cell::Neither),
           rows_(rows),
           progress_(progress),
           rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1,
@@ -189,7 +190,7 @@ private:
     void ConvertRow(std::size_t r) {
         Cell* cells = plane_.Row(r);
         const std::size_t width = Width();
-        cells[0] = cells[width + 1] = Cell::Neither;
+        cells[0] = cells[width + 1] = plane_.Frame();
         rows_.Fill(r - 1, cells + 1, width);
     }
 
@@ -462,18 +463,19 @@ private:
 }  // namespace
 
 int ThinRows(PictureRows& rows, int width, int height, int threads, ThinningProgress* progress,
-             ThreadPlan& plan) {
+             ThreadPlan& plan, Edge edge) {
     if (width <= 0 || height <= 0) return 1;
-    return Thinner(rows, width, height, progress, plan).Run(threads);
+    return Thinner(rows, width, height, progress, plan, edge).Run(threads);
 }
 
-int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, ThreadPlan& plan) {
+int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, ThreadPlan& plan,
+         Edge edge) {
     // Bounds past the store's size would ask for rows it does not have.
     const int width = static_cast<int>(std::clamp<std::int64_t>(W, 0, store.GetWidth()));
     const int height = static_cast<int>(std::clamp<std::int64_t>(H, 0, store.GetHeight()));
     if (width == 0 || height == 0) return 1;
     StoreRows rows(store);
-    return ThinRows(rows, width, height, threads, progress, plan);
+    return ThinRows(rows, width, height, threads, progress, plan, edge);
 }
 
 int ThinningThreads(int W, int H) {
