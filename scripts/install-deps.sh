@@ -27,7 +27,7 @@ packages=(
   time
 )
 # A virtual display, the window driven in it, its screenshots.
-picture_packages=(xvfb xdotool x11-utils imagemagick)
+picture_packages=(xvfb xdotool x11-utils imagemagick fonts-dejavu-core)
 
 for argument in "$@"; do
   case "$argument" in

@@ -65,7 +65,9 @@ TEST(UsableMemoryBytes, IsNeverMoreThanThePhysicalMemory) {
     EXPECT_GT(usable, 0u);
     EXPECT_LE(usable, PhysicalMemoryBytes());
     const std::uint64_t cgroup = CgroupMemoryLimitBytes();
-    if (cgroup != 0) EXPECT_LE(usable, cgroup);
+    if (cgroup != 0) {
+        EXPECT_LE(usable, cgroup);
+    }
     EXPECT_EQ(DefaultMaxMemory(), std::min<std::uint64_t>(MaxPixelBytesFor(usable), usable / 2));
 }
 
