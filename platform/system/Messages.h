@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/system/QuotedName.h"
 #include "platform/system/Translation.h"
 
 // The platform's own message texts, as the user meets them: written in
@@ -60,7 +61,8 @@ inline std::string UnknownFormat(const std::string& fileName) {
 // A file of a known format that its reader refuses; detail says why.
 inline std::string InvalidPicture(const std::string& fileName, const std::string& format,
                                   const std::string& detail) {
-    return NameInMessage(fileName) + ": not a valid " + format + " picture: " + detail;
+    return NameInMessage(fileName) + ": not a valid " + format +
+           " picture: " + PrintableText(detail);
 }
 
 // A file that another program wrote or cut while it was read.

@@ -155,4 +155,18 @@ std::string ShellQuoted(std::string_view name) {
     return quoted;
 }
 
+std::string PrintableText(std::string_view text) {
+    std::string printable;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = PrintableCharacterAt(text, at);
+        if (length == 0) {
+            printable += Escaped(static_cast<std::uint8_t>(text[at++]));
+            continue;
+        }
+        printable.append(text.substr(at, length));
+        at += length;
+    }
+    return printable;
+}
+
 }  // namespace platform

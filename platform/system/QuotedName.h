@@ -14,4 +14,10 @@ namespace platform {
 // nor pass for a line of its own.
 std::string ShellQuoted(std::string_view name);
 
+// A library's text as it stands but for its control characters and the
+// bytes that are not part of a UTF-8 character, each written as a C escape
+// (\n, or \ooo in octal, as `ls -b` does): a name the library puts in its
+// text cannot reach the terminal raw either.
+std::string PrintableText(std::string_view text);
+
 }  // namespace platform

@@ -87,6 +87,19 @@ TEST_F(Guard, AnOutputThatIsAnInputIsRefusedBeforeAnyWork) {
     EXPECT_EQ(RowsOfFile(dir.File("a.png")), kThinSquare);
 }
 
+// The check for the same file leaves a FIFO alone: opening it would let a
+// writer waiting already write into nothing and go, and the read itself
+// would then wait for ever (as it did under ThreadSanitizer's slower pace).
+TEST_F(Guard, AFifoWhoseWriterWaitsAlreadyIsRead) {
+    const std::string fifo = Quote(dir.File("scan.fifo"));
+    const Outcome outcome =
+        RunShell(dir, "mkfifo " + fifo + " && { cat " + Quote(dir.File("a.bmp")) + " >" + fifo +
+                          " & sleep 0.3; timeout 20 " + Thin() + " " + fifo + " " +
+                          Quote(dir.File("out.bmp")) + "; }");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(RowsOfFile(dir.File("out.bmp")), kThinSquare);
+}
+
 // A picture is not written to a terminal unless forced, as gzip does; a
 // pipe or a file takes it. The terminal is a pseudo-terminal from script(1).
 TEST_F(Guard, APictureIsNotWrittenToATerminalUnlessForced) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system/MessageStyle.h"
@@ -124,6 +125,20 @@ TEST(ShellQuoted, IsPrintableAndTheShellReadsTheNameBack) {
             Output("printf %s " + HexEscaped(name) + " | od -An -tx1 2>&1");
         EXPECT_EQ(back, expected) << "name " << HexEscaped(name) << " quoted " << quoted;
     }
+}
+
+// A library's text keeps its words and loses its control characters.
+TEST(PrintableText, EscapesWhatCouldDriveTheTerminal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Can not read TIFF directory count", "Can not read TIFF directory count"},
+        {"a\nb", "a\\nb"},
+        {"\x1b[2J", "\\033[2J"},
+        {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \\377"},
+        {"\xc2\x9b", "\\302\\233"},
+    };
+    for (const auto& [text, printable] : cases) EXPECT_EQ(platform::PrintableText(text), printable);
+    EXPECT_EQ(platform::messages::InvalidPicture("a.tif", "TIFF", "x\ny"),
+              "a.tif: not a valid TIFF picture: x\\ny");
 }
 
 TEST(LanguageOfEnvironment, FollowsGettextsRules) {
