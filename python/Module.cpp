@@ -11,6 +11,7 @@
 
 #include "Arrays.h"
 #include "Conversions.h"
+#include "CutShortWarning.h"
 #include "Docstrings.h"
 #include "Files.h"
 #include "Skeletons.h"
@@ -62,10 +63,12 @@ py::array_t<bool> BinarizeArray(const py::object& rgb, int threshold) {
 
 py::array_t<std::uint8_t> ReadArray(const std::filesystem::path& path) {
     platform::TBitmap picture;
+    platform::PictureFormat format = platform::PictureFormat::Unknown;
     {
         py::gil_scoped_release release;
-        picture = ReadPicture(path.string());
+        picture = ReadPicture(path.string(), &format);
     }
+    WarnIfCutShort(path.string(), picture, format);
     py::array_t<std::uint8_t> rgb({picture.Height(), picture.Width(), 3});
     std::uint8_t* out = rgb.mutable_data();
     py::gil_scoped_release release;
@@ -127,6 +130,7 @@ PYBIND11_MODULE(corvanel, module) {
     module.def("binarize", &BinarizeArray, py::arg("rgb"), py::arg("threshold") = kDefaultThreshold,
                docs::kBinarize);
     module.def("read", &ReadArray, py::arg("path"), docs::kRead);
+    AddCutShortWarning(module);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);
     AddSkeletonFunctions(module);
 
