@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/engine/BandedPasses.h"
+#include "app/engine/DensePasses.h"
 #include "app/engine/LightPasses.h"
 #include "app/engine/MarkQueue.h"
 #include "app/engine/PassChain.h"
@@ -86,6 +87,9 @@ constexpr std::size_t kMostToBand = 1024;
 // Passes run alone before the bands are tried again after they were slowed
 // by other work, or while another task was ready to run.
 constexpr int kPassesAloneAfterLosing = 64;
+// A pass runs on bit-planes after one that marked this share of the
+// picture's pixels or more.
+constexpr std::uint64_t kDenseShare = 64;
 
 class Thinner final : public PassWork {
 public:
@@ -103,6 +107,7 @@ public:
     }
 
     int Run(int threads) {
+        if (DensePassesChosen() != DenseChoice::Never) return RunDense(threads);
         PassChain chain(Rows(), *this, progress_, MarksToFollow());
         chain_ = &chain;
         // A second thread beside other work that holds the cores waits a
@@ -376,9 +381,11 @@ private:
     // stopped. Bands slowed by other work on the machine are tried again
     // after some passes alone, twice as many each time they are slowed at
     // once.
-    int InTurn(int handed, int threads) {
+    int InTurn(int handed, int threads, LightPasses::Marks* given = nullptr) {
         LightPasses passes(plane_, removable_);
-        {
+        if (given) {
+            passes.Before() = std::move(*given);
+        } else {
             MarkQueue& queue = queues_[PassChain::SlotOf(handed)];
             const std::uint64_t count = queue.Counted();
             const MarkQueue::View view = queue.Read();
@@ -420,6 +427,43 @@ private:
             }
             pass = outcome.next - 1;
         }
+    }
+
+    // ---- Dense passes first (DensePasses), then light ones
+
+    // The first passes run on bit-planes, and so does each pass after one
+    // that marked a kDenseShare-th of the picture or more (always or never,
+    // if so chosen); the passes after the first that does not run light
+    // (InTurn), from the marks it left.
+    int RunDense(int threads) {
+        static const std::atomic<bool> kNeverStops{false};
+        const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
+        for (std::size_t r = 1; r <= Rows(); ++r) {
+            if (stop.load(std::memory_order_relaxed)) return 0;
+            ConvertRow(r);
+        }
+        queues_.reset();
+        const bool always = DensePassesChosen() == DenseChoice::Always;
+        const std::uint64_t dense = Width() * Rows() / kDenseShare;
+        LightPasses::Marks marks;
+        int pass = 0;
+        {
+            DensePasses passes(plane_);
+            std::uint64_t marked = 0;
+            do {
+                ++pass;
+                if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
+                if (!passes.Next(stop, progress_, marked)) return 0;
+            } while (marked != 0 && (always || marked >= dense));
+            passes.WhitenInto(plane_);
+            if (marked != 0) passes.LastMarks(marks, plane_.Stride());
+        }
+        if (marks.Count() != 0) {
+            pass = InTurn(pass, threads, &marks);
+            if (pass == 0) return 0;
+        }
+        WriteBackRows(1, Rows());
+        return pass;
     }
 
     // The marks before this position are read by no decision from `next` on:

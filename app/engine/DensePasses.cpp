@@ -1,0 +1,234 @@
+#include "app/engine/DensePasses.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "app/engine/CarryChain.h"
+#include "app/engine/RemovalCircuit.h"
+
+static_assert(sizeof(std::uint64_t) * 8 == 64, "a word holds 64 pixels");
+static_assert(static_cast<int>(Cell::White) == 0 && static_cast<int>(Cell::Black) == 1 &&
+                  static_cast<int>(Cell::Marked) == 2 && static_cast<int>(Cell::Whitened) == 4,
+              "cells are read and written as these byte values");
+
+namespace {
+
+std::atomic<DenseChoice> chosen{DenseChoice::ByShare};
+
+using Word = std::uint64_t;
+
+// Bit i set where cell i of the 64 from p has the value `value`.
+Word CellsEqual(const Cell* p, Cell value) {
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+    Word bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        bits |= static_cast<Word>(
+                    static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, wanted))))
+                << (16 * k);
+    }
+    return bits;
+#else
+    Word bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= static_cast<Word>(p[i] == value) << i;
+    return bits;
+#endif
+}
+
+// Byte k of kBytesOf[b] is 0xFF where bit k of b is set.
+constexpr auto kBytesOf = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned k = 0; k < 8; ++k)
+            if (b >> k & 1) table[b] |= 0xFFull << (8 * k);
+    return table;
+}();
+
+// The neighbour to the left (x - 1) and to the right (x + 1) of each bit of
+// word p[0], across the words beside it.
+Word Left(const Word* p) {
+    return p[0] << 1 | p[-1] >> 63;
+}
+Word Right(const Word* p) {
+    return p[0] >> 1 | p[1] << 63;
+}
+
+}  // namespace
+
+void ChooseDensePasses(DenseChoice choice) {
+    chosen.store(choice, std::memory_order_relaxed);
+}
+DenseChoice DensePassesChosen() {
+    return chosen.load(std::memory_order_relaxed);
+}
+
+DensePasses::DensePasses(const StatePlane& plane)
+    : width_(plane.Width()),
+      height_(plane.Height()),
+      wordsPerRow_((static_cast<std::size_t>(plane.Width()) + 63) / 64),
+      rowWords_(3 * (wordsPerRow_ + 2)),
+      words_(rowWords_ * (static_cast<std::size_t>(plane.Height()) + 2), platform::Writing::Whole),
+      made_(wordsPerRow_ * static_cast<std::size_t>(plane.Height()), platform::Writing::Whole),
+      whitened_(static_cast<std::size_t>(plane.Height())) {
+    // The last word of a row holds only the pixels within the width.
+    const unsigned tail = static_cast<unsigned>(width_) % 64;
+    const Word inRow = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
+    Word marks = 0;
+    for (std::ptrdiff_t r = 0; r < height_; ++r) {
+        // Cells past the row's end are read (the frame and the next row, or
+        // the plane's spare cells) and masked off.
+        const Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1) + 1;
+        Word* white = At(r, kWhite);
+        Word* black = At(r, kBlack);
+        Word* marked = At(r, kMarked);
+        for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+            const Word keep = i + 1 == wordsPerRow_ ? inRow : ~Word{0};
+            white[i] = CellsEqual(cells + 64 * i, Cell::White) & keep;
+            black[i] = CellsEqual(cells + 64 * i, Cell::Black) & keep;
+            marked[i] = CellsEqual(cells + 64 * i, Cell::Marked) & keep;
+            marks |= marked[i];
+        }
+    }
+    anyMarks_ = marks != 0;
+}
+
+bool DensePasses::Next(const std::atomic<bool>& stop, ThinningProgress* progress,
+                       std::uint64_t& marked) {
+    marked = 0;
+    for (std::ptrdiff_t r = 0; r < height_; ++r) {
+        if (stop.load(std::memory_order_relaxed)) return false;
+        marked += anyMarks_ ? DecideRow<true>(r) : DecideRow<false>(r);
+        MarkRow(r);
+        // Row r - 1 is read no more.
+        WhitenMarks(r - 1);
+        if (progress) progress->row.store(r + 1, std::memory_order_relaxed);
+    }
+    WhitenMarks(height_ - 1);
+    anyMarks_ = false;
+    return true;
+}
+
+template <bool kAnyMarks>
+std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r) {
+    const Word* upWhite = At(r - 1, kWhite);
+    const Word* upBlack = At(r - 1, kBlack);
+    const Word* upMarked = At(r - 1, kMarked);
+    const Word* white = At(r, kWhite);
+    const Word* black = At(r, kBlack);
+    const Word* marked = At(r, kMarked);
+    const Word* downWhite = At(r + 1, kWhite);
+    const Word* downBlack = At(r + 1, kBlack);
+    const Word* downMarked = At(r + 1, kMarked);
+    Word* made = &made_[static_cast<std::size_t>(r) * wordsPerRow_];
+    std::uint64_t count = 0;
+    bool carry = false;
+    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+        const Word centre = black[i];
+        const Word left = Left(white + i), right = Right(white + i);
+        // Only a black pixel with a white edge neighbour may go; elsewhere
+        // every decision is "stays", and so is the carry.
+        if ((centre & (left | right | upWhite[i] | downWhite[i])) == 0) {
+            made[i] = 0;
+            carry = false;
+            continue;
+        }
+        circuit::Ring n{};
+        n.white[0] = right;
+        n.white[1] = Right(upWhite + i);
+        n.white[2] = upWhite[i];
+        n.white[3] = Left(upWhite + i);
+        n.white[4] = left;
+        n.white[5] = Left(downWhite + i);
+        n.white[6] = downWhite[i];
+        n.white[7] = Right(downWhite + i);
+        n.black[0] = Right(black + i);
+        n.black[1] = Right(upBlack + i);
+        n.black[2] = upBlack[i];
+        n.black[3] = Left(upBlack + i);
+        n.black[4] = Left(black + i);
+        n.black[5] = Left(downBlack + i);
+        n.black[6] = downBlack[i];
+        n.black[7] = Right(downBlack + i);
+        n.marked[1] = Right(upMarked + i);
+        n.marked[2] = upMarked[i];
+        n.marked[3] = Left(upMarked + i);
+        if constexpr (kAnyMarks) {
+            n.marked[0] = Right(marked + i);
+            n.marked[4] = Left(marked + i);
+            n.marked[5] = Left(downMarked + i);
+            n.marked[6] = downMarked[i];
+            n.marked[7] = Right(downMarked + i);
+        }
+        const circuit::Decisions d = circuit::DecisionsOf(n, centre);
+        const Word goes = circuit::ResolveChain(d.fixed, d.value, carry);
+        made[i] = goes;
+        count += static_cast<std::uint64_t>(std::popcount(goes));
+    }
+    return count;
+}
+
+// The row's decisions: black to marked. The row's marks, its own and any
+// from the picture, are what the pass whitens there.
+void DensePasses::MarkRow(std::ptrdiff_t r) {
+    Word* made = &made_[static_cast<std::size_t>(r) * wordsPerRow_];
+    Word* black = At(r, kBlack);
+    Word* marked = At(r, kMarked);
+    Word any = 0;
+    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+        black[i] &= ~made[i];
+        marked[i] |= made[i];
+        made[i] = marked[i];
+        any |= marked[i];
+    }
+    whitened_[static_cast<std::size_t>(r)] |= any != 0;
+}
+
+void DensePasses::WhitenMarks(std::ptrdiff_t r) {
+    if (r < 0) return;
+    Word* white = At(r, kWhite);
+    Word* marked = At(r, kMarked);
+    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+        white[i] |= marked[i];
+        marked[i] = 0;
+    }
+}
+
+void DensePasses::WhitenInto(StatePlane& plane) const {
+    for (std::ptrdiff_t r = 0; r < height_; ++r) {
+        if (!whitened_[static_cast<std::size_t>(r)]) continue;
+        Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1) + 1;
+        const Word* white = At(r, kWhite);
+        for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+            // White now and not at the start: whitened. The bits past the
+            // width are never white.
+            const Word gone = white[i] & ~CellsEqual(cells + 64 * i, Cell::White);
+            if (gone == 0) continue;
+            for (int k = 0; k < 8; ++k) {
+                const unsigned eight = static_cast<unsigned>(gone >> (8 * k)) & 0xFF;
+                if (eight == 0) continue;
+                Cell* p = cells + 64 * i + 8 * k;
+                std::uint64_t bytes;
+                std::memcpy(&bytes, p, sizeof bytes);
+                const std::uint64_t mask = kBytesOf[eight];
+                bytes = (bytes & ~mask) | (mask & 0x0404040404040404ull);
+                std::memcpy(p, &bytes, sizeof bytes);
+            }
+        }
+    }
+}
+
+void DensePasses::LastMarks(LightPasses::Marks& marks, std::size_t stride) const {
+    for (std::ptrdiff_t r = 0; r < height_; ++r) {
+        const Word* made = &made_[static_cast<std::size_t>(r) * wordsPerRow_];
+        const std::size_t rowStart = (static_cast<std::size_t>(r) + 1) * stride + 1;
+        for (std::size_t i = 0; i < wordsPerRow_; ++i)
+            for (Word bits = made[i]; bits != 0; bits &= bits - 1)
+                marks.Append(rowStart + 64 * i + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/engine/LightPasses.h"
+#include "app/engine/Progress.h"
+#include "app/engine/StatePlane.h"
+#include "platform/system/LargeMemory.h"
+
+// The passes that decide a large share of the picture, run on bit-planes:
+// three planes (white, black, marked), one bit a pixel, 64 pixels a word.
+// A pass decides a row once the row above is decided: the circuit
+// (RemovalCircuit.h) gives each pixel's decision as a function of its left
+// neighbour's, and the carry chain (CarryChain.h) resolves a row of them 64
+// at a time. Rows of words with no black border pixel cost a few loads.
+//
+// Each row of a plane has a word of "neither" at each end, and the planes
+// a row of "neither" above and below the picture, so every word has its
+// neighbours to read. Bits past the picture's width are "neither" too.
+//
+// The passes start from the plane's states (no pass run yet) and, once
+// they hand over, leave in it what they whitened and give the marks of
+// their last pass, whitened, to the light passes that go on from there.
+class DensePasses {
+public:
+    explicit DensePasses(const StatePlane& plane);
+
+    // Runs the next pass and sets `marked` to the number of pixels it marked
+    // (and whitened at its end); false if `stop` was seen set before a row.
+    // Reports the rows decided in `progress`, if given.
+    bool Next(const std::atomic<bool>& stop, ThinningProgress* progress, std::uint64_t& marked);
+
+    // Marks in the plane, as whitened, every pixel the passes whitened.
+    void WhitenInto(StatePlane& plane) const;
+    // Appends what the last pass whitened (its marks and, in the first, the
+    // picture's), as positions in the plane.
+    void LastMarks(LightPasses::Marks& marks, std::size_t stride) const;
+
+private:
+    using Word = std::uint64_t;
+    enum Plane { kWhite = 0, kBlack = 1, kMarked = 2 };
+
+    // Row r of the picture, from -1 to its height; plane p of it, from its
+    // first word (the word before it is "neither").
+    Word* At(std::ptrdiff_t r, Plane p) {
+        return &words_[static_cast<std::size_t>(r + 1) * rowWords_ + p * (wordsPerRow_ + 2) + 1];
+    }
+    const Word* At(std::ptrdiff_t r, Plane p) const {
+        return const_cast<DensePasses*>(this)->At(r, p);
+    }
+
+    template <bool kAnyMarks>
+    std::uint64_t DecideRow(std::ptrdiff_t r);
+    void MarkRow(std::ptrdiff_t r);
+    void WhitenMarks(std::ptrdiff_t r);
+
+    int width_;
+    int height_;
+    std::size_t wordsPerRow_;
+    std::size_t rowWords_;  // the three planes of a row, with their frame words
+    platform::ZeroedArray<Word> words_;
+    platform::ZeroedArray<Word> made_;  // what the last pass whitened, wordsPerRow_ a row
+    platform::ZeroedArray<std::uint8_t> whitened_;  // rows where a pixel was whitened
+    // Marks in the picture before the first pass, which it reads anywhere
+    // around a pixel; later passes find marks only in the row above and to
+    // the left, their own.
+    bool anyMarks_ = false;
+};
+
+// Which passes run on bit-planes: those that decide a large share of the
+// picture (the default), every pass, or none. For tests and measurements.
+enum class DenseChoice { ByShare, Always, Never };
+void ChooseDensePasses(DenseChoice choice);
+DenseChoice DensePassesChosen();
