@@ -17,7 +17,7 @@
 namespace circuit {
 
 // The parity of the bits of `bits` up to and including each bit.
-constexpr std::uint64_t PrefixParity(std::uint64_t bits) {
+[[gnu::always_inline]] constexpr std::uint64_t PrefixParity(std::uint64_t bits) {
     bits ^= bits << 1;
     bits ^= bits << 2;
     bits ^= bits << 4;
@@ -29,7 +29,7 @@ constexpr std::uint64_t PrefixParity(std::uint64_t bits) {
 
 // The decisions of 64 pixels, given the decision of the pixel before bit 0
 // in `carry`, which is left holding the decision of bit 63.
-constexpr std::uint64_t ResolveChain(std::uint64_t fixed, std::uint64_t value, bool& carry) {
+[[gnu::always_inline]] constexpr std::uint64_t ResolveChain(std::uint64_t fixed, std::uint64_t value, bool& carry) {
     const std::uint64_t parity = PrefixParity(value & ~fixed);
     const std::uint64_t generate = fixed & (value ^ parity);
     const std::uint64_t a = generate | ~fixed;

@@ -26,14 +26,15 @@ struct Ring {
 };
 
 // An edge neighbour (k even) is white.
-constexpr Word IsBorder(const Ring& n) {
+[[gnu::always_inline]] constexpr Word IsBorder(const Ring& n) {
     return n.white[0] | n.white[2] | n.white[4] | n.white[6];
 }
 
 // At least two neighbours are black or marked: a running "one seen" and
 // "two seen".
-constexpr Word IsNotEndPoint(const Ring& n) {
+[[gnu::always_inline]] constexpr Word IsNotEndPoint(const Ring& n) {
     Word one = 0, two = 0;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const Word figure = n.black[k] | n.marked[k];
         two |= one & figure;
@@ -43,8 +44,9 @@ constexpr Word IsNotEndPoint(const Ring& n) {
 }
 
 // At least one neighbour is black and not marked.
-constexpr Word IsNotIsolated(const Ring& n) {
+[[gnu::always_inline]] constexpr Word IsNotIsolated(const Ring& n) {
     Word any = 0;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) any |= n.black[k];
     return any;
 }
@@ -52,8 +54,9 @@ constexpr Word IsNotIsolated(const Ring& n) {
 // The connectivity number of a ring of white bits is 1: of the four terms
 // a - a*b*c (d = 0, 2, 4, 6; a, b, c whether N_d, N_d+1, N_d+2 are white),
 // which are each 0 or 1, exactly one is 1.
-constexpr Word ConnectivityIsOne(const Word (&white)[8]) {
+[[gnu::always_inline]] constexpr Word ConnectivityIsOne(const Word (&white)[8]) {
     Word term[4];
+#pragma GCC unroll 4
     for (int d = 0; d < 8; d += 2) term[d / 2] = white[d] & ~(white[d + 1] & white[(d + 2) % 8]);
     const Word odd = term[0] ^ term[1] ^ term[2] ^ term[3];
     const Word two =
@@ -62,10 +65,12 @@ constexpr Word ConnectivityIsOne(const Word (&white)[8]) {
 }
 
 // Each marked neighbour in turn taken as white leaves the number at 1.
-constexpr Word KeepsWidthTwoLines(const Ring& n) {
+[[gnu::always_inline]] constexpr Word KeepsWidthTwoLines(const Ring& n) {
     Word keeps = kAll;
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         Word white[8];
+#pragma GCC unroll 8
         for (int j = 0; j < 8; ++j) white[j] = n.white[j];
         white[k] = kAll;
         keeps &= ~n.marked[k] | ConnectivityIsOne(white);
@@ -74,7 +79,7 @@ constexpr Word KeepsWidthTwoLines(const Ring& n) {
 }
 
 // Where a black pixel with these neighbours may go: all five conditions.
-constexpr Word Removable(const Ring& n) {
+[[gnu::always_inline]] constexpr Word Removable(const Ring& n) {
     return IsBorder(n) & IsNotEndPoint(n) & IsNotIsolated(n) & ConnectivityIsOne(n.white) &
            KeepsWidthTwoLines(n);
 }
@@ -96,7 +101,7 @@ struct Decisions {
 // the pixels of the run that are black. The left neighbour that goes is
 // marked instead of black; where it is not black it cannot go, and the
 // pixel's decision is fixed.
-constexpr Decisions DecisionsOf(const Ring& n, Word black) {
+[[gnu::always_inline]] constexpr Decisions DecisionsOf(const Ring& n, Word black) {
     Ring leftMarked = n;
     // White stays as it is: where N4 is black it is not white either way.
     leftMarked.black[4] = 0;
