@@ -29,7 +29,8 @@ namespace circuit {
 
 // The decisions of 64 pixels, given the decision of the pixel before bit 0
 // in `carry`, which is left holding the decision of bit 63.
-[[gnu::always_inline]] constexpr std::uint64_t ResolveChain(std::uint64_t fixed, std::uint64_t value, bool& carry) {
+[[gnu::always_inline]] constexpr std::uint64_t ResolveChain(std::uint64_t fixed,
+                                                            std::uint64_t value, bool& carry) {
     const std::uint64_t parity = PrefixParity(value & ~fixed);
     const std::uint64_t generate = fixed & (value ^ parity);
     const std::uint64_t a = generate | ~fixed;

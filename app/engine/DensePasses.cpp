@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -10,6 +11,7 @@
 
 #include "app/engine/CarryChain.h"
 #include "app/engine/RemovalCircuit.h"
+#include "image/Cimg.h"
 
 static_assert(sizeof(std::uint64_t) * 8 == 64, "a word holds 64 pixels");
 static_assert(static_cast<int>(Cell::White) == 0 && static_cast<int>(Cell::Black) == 1 &&
@@ -50,6 +52,15 @@ constexpr auto kBytesOf = [] {
     return table;
 }();
 
+// The set bits of a word (std::popcount is a library call without the
+// processor's instruction).
+unsigned Count(Word bits) {
+    bits -= bits >> 1 & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + (bits >> 2 & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((bits * 0x0101010101010101ull) >> 56);
+}
+
 // The neighbour to the left (x - 1) and to the right (x + 1) of each bit of
 // word p[0], across the words beside it.
 Word Left(const Word* p) {
@@ -74,7 +85,12 @@ DensePasses::DensePasses(const StatePlane& plane)
       wordsPerRow_((static_cast<std::size_t>(plane.Width()) + 63) / 64),
       rowWords_(3 * (wordsPerRow_ + 2)),
       words_(rowWords_ * (static_cast<std::size_t>(plane.Height()) + 2), platform::Writing::Whole),
-      made_(wordsPerRow_ * static_cast<std::size_t>(plane.Height()), platform::Writing::Whole),
+      made_((wordsPerRow_ + 2) * (static_cast<std::size_t>(plane.Height()) + 2),
+            platform::Writing::Whole),
+      before_((wordsPerRow_ + 2) * (static_cast<std::size_t>(plane.Height()) + 2),
+              platform::Writing::Whole),
+      initialWhite_(wordsPerRow_ * static_cast<std::size_t>(plane.Height()),
+                    platform::Writing::Whole),
       whitened_(static_cast<std::size_t>(plane.Height())) {
     // The last word of a row holds only the pixels within the width.
     const unsigned tail = static_cast<unsigned>(width_) % 64;
@@ -90,6 +106,7 @@ DensePasses::DensePasses(const StatePlane& plane)
         for (std::size_t i = 0; i < wordsPerRow_; ++i) {
             const Word keep = i + 1 == wordsPerRow_ ? inRow : ~Word{0};
             white[i] = CellsEqual(cells + 64 * i, Cell::White) & keep;
+            initialWhite_[static_cast<std::size_t>(r) * wordsPerRow_ + i] = white[i];
             black[i] = CellsEqual(cells + 64 * i, Cell::Black) & keep;
             marked[i] = CellsEqual(cells + 64 * i, Cell::Marked) & keep;
             marks |= marked[i];
@@ -101,9 +118,12 @@ DensePasses::DensePasses(const StatePlane& plane)
 bool DensePasses::Next(const std::atomic<bool>& stop, ThinningProgress* progress,
                        std::uint64_t& marked) {
     marked = 0;
+    std::swap(made_, before_);
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         if (stop.load(std::memory_order_relaxed)) return false;
-        marked += anyMarks_ ? DecideRow<true>(r) : DecideRow<false>(r);
+        marked += anyMarks_ ? DecideRow<true, true>(r)
+                  : first_  ? DecideRow<false, true>(r)
+                            : DecideRow<false, false>(r);
         MarkRow(r);
         // Row r - 1 is read no more.
         WhitenMarks(r - 1);
@@ -111,10 +131,11 @@ bool DensePasses::Next(const std::atomic<bool>& stop, ThinningProgress* progress
     }
     WhitenMarks(height_ - 1);
     anyMarks_ = false;
+    first_ = false;
     return true;
 }
 
-template <bool kAnyMarks>
+template <bool kAnyMarks, bool kFirst>
 std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r) {
     const Word* upWhite = At(r - 1, kWhite);
     const Word* upBlack = At(r - 1, kBlack);
@@ -125,11 +146,24 @@ std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r) {
     const Word* downWhite = At(r + 1, kWhite);
     const Word* downBlack = At(r + 1, kBlack);
     const Word* downMarked = At(r + 1, kMarked);
-    Word* made = &made_[static_cast<std::size_t>(r) * wordsPerRow_];
+    Word* made = Made(made_, r);
+    const Word* beforeUp = Made(before_, r - 1);
+    const Word* beforeHere = Made(before_, r);
+    const Word* beforeDown = Made(before_, r + 1);
     std::uint64_t count = 0;
     bool carry = false;
     for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-        const Word centre = black[i];
+        Word centre = black[i];
+        if constexpr (!kFirst) {
+            // A pixel stays unless a neighbour was whitened by the pass
+            // before (Thinning.cpp).
+            const auto whitenedAt = [&](std::size_t j) {
+                return beforeUp[j] | beforeHere[j] | beforeDown[j];
+            };
+            const Word near = whitenedAt(i);
+            centre &=
+                near | near << 1 | near >> 1 | whitenedAt(i - 1) >> 63 | whitenedAt(i + 1) << 63;
+        }
         const Word left = Left(white + i), right = Right(white + i);
         // Only a black pixel with a white edge neighbour may go; elsewhere
         // every decision is "stays", and so is the carry.
@@ -165,10 +199,10 @@ std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r) {
             n.marked[6] = downMarked[i];
             n.marked[7] = Right(downMarked + i);
         }
-        const circuit::Decisions d = circuit::DecisionsOf(n, centre);
+        const circuit::Decisions d = circuit::DecisionsOf(n, black[i]);
         const Word goes = circuit::ResolveChain(d.fixed, d.value, carry);
         made[i] = goes;
-        count += static_cast<std::uint64_t>(std::popcount(goes));
+        count += Count(goes);
     }
     return count;
 }
@@ -176,7 +210,7 @@ std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r) {
 // The row's decisions: black to marked. The row's marks, its own and any
 // from the picture, are what the pass whitens there.
 void DensePasses::MarkRow(std::ptrdiff_t r) {
-    Word* made = &made_[static_cast<std::size_t>(r) * wordsPerRow_];
+    Word* made = Made(made_, r);
     Word* black = At(r, kBlack);
     Word* marked = At(r, kMarked);
     Word any = 0;
@@ -207,7 +241,8 @@ void DensePasses::WhitenInto(StatePlane& plane) const {
         for (std::size_t i = 0; i < wordsPerRow_; ++i) {
             // White now and not at the start: whitened. The bits past the
             // width are never white.
-            const Word gone = white[i] & ~CellsEqual(cells + 64 * i, Cell::White);
+            const Word gone =
+                white[i] & ~initialWhite_[static_cast<std::size_t>(r) * wordsPerRow_ + i];
             if (gone == 0) continue;
             for (int k = 0; k < 8; ++k) {
                 const unsigned eight = static_cast<unsigned>(gone >> (8 * k)) & 0xFF;
@@ -223,9 +258,48 @@ void DensePasses::WhitenInto(StatePlane& plane) const {
     }
 }
 
+void DensePasses::WriteBack(Cimg& store) const {
+    static_assert(::kWhite == 0xFF, "white is every bit of a byte set, so OR whitens");
+    // The 24 bytes of eight pixels, white where a bit is set.
+    static constexpr auto kWhiteBytes = [] {
+        std::array<std::array<std::uint64_t, 3>, 256> table{};
+        for (unsigned bits = 0; bits < 256; ++bits)
+            for (unsigned byte = 0; byte < 24; ++byte)
+                if (bits >> (byte / 3) & 1) table[bits][byte / 8] |= 0xFFull << (8 * (byte % 8));
+        return table;
+    }();
+    const std::size_t width = static_cast<std::size_t>(width_);
+    for (std::ptrdiff_t r = 0; r < height_; ++r) {
+        if (!whitened_[static_cast<std::size_t>(r)]) continue;
+        const Word* white = At(r, kWhite);
+        std::uint8_t* pixels = store.Row(static_cast<int>(r));
+        for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+            Word gone = white[i] & ~initialWhite_[static_cast<std::size_t>(r) * wordsPerRow_ + i];
+            for (std::size_t x = 64 * i; gone != 0; gone >>= 8, x += 8) {
+                const unsigned eight = static_cast<unsigned>(gone) & 0xFF;
+                if (eight == 0) continue;
+                std::uint8_t* p = pixels + 3 * x;
+                if (x + 8 <= width) {
+                    for (int k = 0; k < 3; ++k) {
+                        std::uint64_t bytes;
+                        std::memcpy(&bytes, p + 8 * k, sizeof bytes);
+                        bytes |= kWhiteBytes[eight][k];
+                        std::memcpy(p + 8 * k, &bytes, sizeof bytes);
+                    }
+                } else {
+                    for (unsigned b = eight; b != 0; b &= b - 1) {
+                        const std::size_t at = 3 * static_cast<std::size_t>(std::countr_zero(b));
+                        p[at] = p[at + 1] = p[at + 2] = ::kWhite;
+                    }
+                }
+            }
+        }
+    }
+}
+
 void DensePasses::LastMarks(LightPasses::Marks& marks, std::size_t stride) const {
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
-        const Word* made = &made_[static_cast<std::size_t>(r) * wordsPerRow_];
+        const Word* made = Made(made_, r);
         const std::size_t rowStart = (static_cast<std::size_t>(r) + 1) * stride + 1;
         for (std::size_t i = 0; i < wordsPerRow_; ++i)
             for (Word bits = made[i]; bits != 0; bits &= bits - 1)

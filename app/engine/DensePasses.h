@@ -23,6 +23,8 @@
 // The passes start from the plane's states (no pass run yet) and, once
 // they hand over, leave in it what they whitened and give the marks of
 // their last pass, whitened, to the light passes that go on from there.
+class Cimg;
+
 class DensePasses {
 public:
     explicit DensePasses(const StatePlane& plane);
@@ -32,6 +34,9 @@ public:
     // Reports the rows decided in `progress`, if given.
     bool Next(const std::atomic<bool>& stop, ThinningProgress* progress, std::uint64_t& marked);
 
+    // Whitens in the picture every pixel the passes whitened, once they end
+    // the thinning.
+    void WriteBack(Cimg& store) const;
     // Marks in the plane, as whitened, every pixel the passes whitened.
     void WhitenInto(StatePlane& plane) const;
     // Appends what the last pass whitened (its marks and, in the first, the
@@ -51,7 +56,18 @@ private:
         return const_cast<DensePasses*>(this)->At(r, p);
     }
 
-    template <bool kAnyMarks>
+    // Row r of a plane of what a pass whitened, with a word of frame at each
+    // end and a row of frame above and below.
+    Word* Made(platform::ZeroedArray<Word>& plane, std::ptrdiff_t r) {
+        return &plane[static_cast<std::size_t>(r + 1) * (wordsPerRow_ + 2) + 1];
+    }
+    const Word* Made(const platform::ZeroedArray<Word>& plane, std::ptrdiff_t r) const {
+        return &plane[static_cast<std::size_t>(r + 1) * (wordsPerRow_ + 2) + 1];
+    }
+
+    // kFirst: the first pass, which decides every black border pixel; a
+    // later one only those next to a pixel the pass before whitened.
+    template <bool kAnyMarks, bool kFirst>
     std::uint64_t DecideRow(std::ptrdiff_t r);
     void MarkRow(std::ptrdiff_t r);
     void WhitenMarks(std::ptrdiff_t r);
@@ -61,12 +77,15 @@ private:
     std::size_t wordsPerRow_;
     std::size_t rowWords_;  // the three planes of a row, with their frame words
     platform::ZeroedArray<Word> words_;
-    platform::ZeroedArray<Word> made_;  // what the last pass whitened, wordsPerRow_ a row
+    platform::ZeroedArray<Word> made_;              // what the last pass whitened (Made)
+    platform::ZeroedArray<Word> before_;            // what the pass before it whitened
+    platform::ZeroedArray<Word> initialWhite_;      // white before the first pass
     platform::ZeroedArray<std::uint8_t> whitened_;  // rows where a pixel was whitened
     // Marks in the picture before the first pass, which it reads anywhere
     // around a pixel; later passes find marks only in the row above and to
     // the left, their own.
     bool anyMarks_ = false;
+    bool first_ = true;
 };
 
 // Which passes run on bit-planes: those that decide a large share of the

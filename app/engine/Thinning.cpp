@@ -89,7 +89,7 @@ constexpr std::size_t kMostToBand = 1024;
 constexpr int kPassesAloneAfterLosing = 64;
 // A pass runs on bit-planes after one that marked this share of the
 // picture's pixels or more.
-constexpr std::uint64_t kDenseShare = 64;
+constexpr std::uint64_t kDenseShare = 256;
 
 class Thinner final : public PassWork {
 public:
@@ -455,13 +455,15 @@ private:
                 if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
                 if (!passes.Next(stop, progress_, marked)) return 0;
             } while (marked != 0 && (always || marked >= dense));
+            if (marked == 0) {
+                passes.WriteBack(store_);
+                return pass;
+            }
             passes.WhitenInto(plane_);
-            if (marked != 0) passes.LastMarks(marks, plane_.Stride());
+            passes.LastMarks(marks, plane_.Stride());
         }
-        if (marks.Count() != 0) {
-            pass = InTurn(pass, threads, &marks);
-            if (pass == 0) return 0;
-        }
+        pass = InTurn(pass, threads, &marks);
+        if (pass == 0) return 0;
         WriteBackRows(1, Rows());
         return pass;
     }
