@@ -7,7 +7,7 @@
 // engine on the threads ThinningThreads picks, as the tool runs it.
 //
 //   corvanel-bench [--quick] [--no-literal] [--dense share|always|never]
-//   corvanel-bench --picture line|filled|noise SIDE FILE.bmp
+//   corvanel-bench --picture line|filled|noise|square SIDE FILE.bmp
 //
 // --quick uses smaller pictures and leaves out the two files; --no-literal
 // skips the slow literal engine; --dense runs the passes on bit-planes by
@@ -174,13 +174,18 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--picture") == 0) {
         const std::string kind = argv[2];
         const int side = std::atoi(argv[3]);
-        if (side <= 0 || (kind != "line" && kind != "filled" && kind != "noise")) {
-            std::fprintf(stderr, "usage: %s --picture line|filled|noise SIDE FILE.bmp\n", argv[0]);
+        if (side <= 0 ||
+            (kind != "line" && kind != "filled" && kind != "noise" && kind != "square")) {
+            std::fprintf(stderr, "usage: %s --picture line|filled|noise|square SIDE FILE.bmp\n",
+                         argv[0]);
             return 2;
         }
-        const bench::GreyPicture picture = kind == "line"     ? bench::LineDrawing(side)
-                                           : kind == "filled" ? bench::FilledShapes(side)
-                                                              : bench::Noise(side);
+        // "square": black with one white pixel in the middle, many passes.
+        const bench::GreyPicture picture =
+            kind == "line"     ? bench::LineDrawing(side)
+            : kind == "filled" ? bench::FilledShapes(side)
+            : kind == "noise"  ? bench::Noise(side)
+                               : bench::BlackWithOneWhitePixel(side, side, side / 2, side / 2);
         bench::SaveAsBmp(picture, argv[4]);
         return 0;
     }
