@@ -90,6 +90,10 @@ constexpr int kPassesAloneAfterLosing = 64;
 // A pass runs on bit-planes after one that marked this share of the
 // picture's pixels or more.
 constexpr std::uint64_t kDenseShare = 256;
+// Or one that marked less than a kFading-th of what the pass before it
+// marked: the end is near, and the next few dense passes, which decide only
+// next to the few marks, cost less than handing over.
+constexpr std::uint64_t kFading = 4;
 
 class Thinner final : public PassWork {
 public:
@@ -450,11 +454,14 @@ private:
         {
             DensePasses passes(plane_);
             std::uint64_t marked = 0;
+            std::uint64_t before = 0;
             do {
+                before = marked;
                 ++pass;
                 if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
                 if (!passes.Next(stop, progress_, marked)) return 0;
-            } while (marked != 0 && (always || marked >= dense));
+            } while (marked != 0 &&
+                     (always || marked >= dense || (pass > 1 && marked * kFading < before)));
             if (marked == 0) {
                 passes.WriteBack(store_);
                 return pass;
