@@ -1,8 +1,10 @@
 #include "app/engine/DensePasses.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #ifdef __SSE2__
@@ -85,10 +87,6 @@ DensePasses::DensePasses(const StatePlane& plane)
       wordsPerRow_((static_cast<std::size_t>(plane.Width()) + 63) / 64),
       rowWords_(3 * (wordsPerRow_ + 2)),
       words_(rowWords_ * (static_cast<std::size_t>(plane.Height()) + 2), platform::Writing::Whole),
-      made_((wordsPerRow_ + 2) * (static_cast<std::size_t>(plane.Height()) + 2),
-            platform::Writing::Whole),
-      before_((wordsPerRow_ + 2) * (static_cast<std::size_t>(plane.Height()) + 2),
-              platform::Writing::Whole),
       initialWhite_(wordsPerRow_ * static_cast<std::size_t>(plane.Height()),
                     platform::Writing::Whole),
       whitened_(static_cast<std::size_t>(plane.Height())) {
@@ -113,30 +111,103 @@ DensePasses::DensePasses(const StatePlane& plane)
         }
     }
     anyMarks_ = marks != 0;
+    for (int k = 0; k < 3; ++k)
+        madePlanes_.emplace_back(
+            (wordsPerRow_ + 2) * (static_cast<std::size_t>(plane.Height()) + 2),
+            platform::Writing::Whole);
 }
 
-bool DensePasses::Next(const std::atomic<bool>& stop, ThinningProgress* progress,
-                       std::uint64_t& marked) {
-    marked = 0;
-    std::swap(made_, before_);
+DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop,
+                                      ThinningProgress* progress, const GoesOn& goesOn) {
+    Schedule schedule{goesOn, threads >= 2 ? 2 : 1};
+    if (schedule.step == 1) {
+        RunPasses(1, schedule, stop, progress);
+    } else {
+        // Odd passes here, even ones on a second thread, each a few rows
+        // behind the one before.
+        std::thread helper([&] { RunPasses(2, schedule, stop, progress); });
+        RunPasses(1, schedule, stop, progress);
+        helper.join();
+    }
+    if (stop.load(std::memory_order_relaxed)) return {0, false};
+    const int ended = schedule.ended.load(std::memory_order_relaxed);
+    if (ended != 0) return {ended, true};
+    return {schedule.last.load(std::memory_order_relaxed), false};
+}
+
+void DensePasses::RunPasses(int first, Schedule& schedule, const std::atomic<bool>& stop,
+                            ThinningProgress* progress) {
+    for (int pass = first; pass <= schedule.last.load(std::memory_order_relaxed);
+         pass += schedule.step) {
+        if (progress) progress->pass.store(pass, std::memory_order_relaxed);
+        const std::atomic<std::int64_t>* before =
+            schedule.step == 2 && pass > 1 ? &schedule.ready[(pass - 1) % 3] : nullptr;
+        if (!Pass(pass, schedule, stop, progress, before)) return;
+    }
+}
+
+// The rows the pass before has made ready (`before`, null if it has ended):
+// deciding row r reads rows r - 1 .. r + 1, and they are ready once the pass
+// before has whitened its marks there.
+bool DensePasses::Pass(int pass, Schedule& schedule, const std::atomic<bool>& stop,
+                       ThinningProgress* progress, const std::atomic<std::int64_t>* before) {
+    // Rows are published as pass * (height + 1) + rows: the count only
+    // grows, so the pass after never mistakes one of an older pass for it.
+    std::atomic<std::int64_t>& ready = schedule.ready[pass % 3];
+    const std::int64_t base = static_cast<std::int64_t>(pass) * (height_ + 1);
+    platform::ZeroedArray<Word>& made = madePlanes_[static_cast<std::size_t>(pass % 3)];
+    const platform::ZeroedArray<Word>& madeBefore =
+        madePlanes_[static_cast<std::size_t>((pass + 2) % 3)];
+    std::uint64_t marked = 0;
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         if (stop.load(std::memory_order_relaxed)) return false;
-        marked += anyMarks_ ? DecideRow<true, true>(r)
-                  : first_  ? DecideRow<false, true>(r)
-                            : DecideRow<false, false>(r);
-        MarkRow(r);
+        const std::int64_t rowsBefore = std::min<std::int64_t>(r + 2, height_);
+        if (before && !WaitFor(*before, base - (height_ + 1) + rowsBefore, stop)) return false;
+        marked += pass == 1 ? (anyMarks_ ? DecideRow<true, true>(r, made, madeBefore)
+                                         : DecideRow<false, true>(r, made, madeBefore))
+                            : DecideRow<false, false>(r, made, madeBefore);
+        MarkRow(r, made);
         // Row r - 1 is read no more.
         WhitenMarks(r - 1);
+        ready.store(base + r, std::memory_order_release);
         if (progress) progress->row.store(r + 1, std::memory_order_relaxed);
     }
     WhitenMarks(height_ - 1);
-    anyMarks_ = false;
-    first_ = false;
+    Decide(pass, marked, schedule);
+    ready.store(base + height_, std::memory_order_release);
     return true;
 }
 
+bool DensePasses::WaitFor(const std::atomic<std::int64_t>& ready, std::int64_t rows,
+                          const std::atomic<bool>& stop) {
+    for (int spins = 0; ready.load(std::memory_order_acquire) < rows; ++spins) {
+        if (stop.load(std::memory_order_relaxed)) return false;
+        if (spins > 64) std::this_thread::yield();
+    }
+    return true;
+}
+
+// Whether a pass follows: before the pass publishes its last rows, so the
+// pass after it, which waits for them, finds what was decided.
+void DensePasses::Decide(int pass, std::uint64_t marked, Schedule& schedule) {
+    schedule.marks[pass % 4].store(marked, std::memory_order_relaxed);
+    const std::uint64_t markedBefore =
+        pass > 1 ? schedule.marks[(pass - 1) % 4].load(std::memory_order_relaxed) : 0;
+    int last = schedule.last.load(std::memory_order_relaxed);
+    if (marked == 0) {
+        if (schedule.ended.load(std::memory_order_relaxed) == 0)
+            schedule.ended.store(pass, std::memory_order_relaxed);
+        last = std::min(last, pass);
+    } else if (!schedule.goesOn(pass, marked, markedBefore)) {
+        // The pass after this one has already started on the other thread.
+        last = std::min(last, pass + schedule.step - 1);
+    }
+    schedule.last.store(last, std::memory_order_relaxed);
+}
+
 template <bool kAnyMarks, bool kFirst>
-std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r) {
+std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& madePlane,
+                                     const platform::ZeroedArray<Word>& madeBefore) {
     const Word* upWhite = At(r - 1, kWhite);
     const Word* upBlack = At(r - 1, kBlack);
     const Word* upMarked = At(r - 1, kMarked);
@@ -146,10 +217,10 @@ std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r) {
     const Word* downWhite = At(r + 1, kWhite);
     const Word* downBlack = At(r + 1, kBlack);
     const Word* downMarked = At(r + 1, kMarked);
-    Word* made = Made(made_, r);
-    const Word* beforeUp = Made(before_, r - 1);
-    const Word* beforeHere = Made(before_, r);
-    const Word* beforeDown = Made(before_, r + 1);
+    Word* made = Made(madePlane, r);
+    const Word* beforeUp = Made(madeBefore, r - 1);
+    const Word* beforeHere = Made(madeBefore, r);
+    const Word* beforeDown = Made(madeBefore, r + 1);
     std::uint64_t count = 0;
     bool carry = false;
     for (std::size_t i = 0; i < wordsPerRow_; ++i) {
@@ -209,8 +280,8 @@ std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r) {
 
 // The row's decisions: black to marked. The row's marks, its own and any
 // from the picture, are what the pass whitens there.
-void DensePasses::MarkRow(std::ptrdiff_t r) {
-    Word* made = Made(made_, r);
+void DensePasses::MarkRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& madePlane) {
+    Word* made = Made(madePlane, r);
     Word* black = At(r, kBlack);
     Word* marked = At(r, kMarked);
     Word any = 0;
@@ -297,9 +368,10 @@ void DensePasses::WriteBack(Cimg& store) const {
     }
 }
 
-void DensePasses::LastMarks(LightPasses::Marks& marks, std::size_t stride) const {
+void DensePasses::LastMarks(int pass, LightPasses::Marks& marks, std::size_t stride) const {
+    const platform::ZeroedArray<Word>& plane = madePlanes_[static_cast<std::size_t>(pass % 3)];
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
-        const Word* made = Made(made_, r);
+        const Word* made = Made(plane, r);
         const std::size_t rowStart = (static_cast<std::size_t>(r) + 1) * stride + 1;
         for (std::size_t i = 0; i < wordsPerRow_; ++i)
             for (Word bits = made[i]; bits != 0; bits &= bits - 1)

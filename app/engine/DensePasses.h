@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
 
 #include "app/engine/LightPasses.h"
 #include "app/engine/Progress.h"
@@ -29,19 +32,31 @@ class DensePasses {
 public:
     explicit DensePasses(const StatePlane& plane);
 
-    // Runs the next pass and sets `marked` to the number of pixels it marked
-    // (and whitened at its end); false if `stop` was seen set before a row.
-    // Reports the rows decided in `progress`, if given.
-    bool Next(const std::atomic<bool>& stop, ThinningProgress* progress, std::uint64_t& marked);
+    // Whether pass `pass`, which marked `marked` pixels after one that
+    // marked `before`, is followed by another on bit-planes.
+    using GoesOn = std::function<bool(int pass, std::uint64_t marked, std::uint64_t before)>;
+
+    struct Outcome {
+        int last;    // the last pass run, 0 if stopped
+        bool ended;  // it marked nothing: the thinning is done
+    };
+
+    // Runs passes from the first while goesOn says so, and until one marks
+    // nothing; false if `stop` was seen set before a row. With two threads,
+    // each pass runs on the other thread from the one before, a few rows
+    // behind it (the pass after the one goesOn stops at has already started,
+    // and runs too). Reports the pass and the rows decided in `progress`.
+    Outcome Run(int threads, const std::atomic<bool>& stop, ThinningProgress* progress,
+                const GoesOn& goesOn);
 
     // Whitens in the picture every pixel the passes whitened, once they end
     // the thinning.
     void WriteBack(Cimg& store) const;
     // Marks in the plane, as whitened, every pixel the passes whitened.
     void WhitenInto(StatePlane& plane) const;
-    // Appends what the last pass whitened (its marks and, in the first, the
-    // picture's), as positions in the plane.
-    void LastMarks(LightPasses::Marks& marks, std::size_t stride) const;
+    // Appends what pass `pass`, the last run, whitened (its marks and, in the
+    // first, the picture's), as positions in the plane.
+    void LastMarks(int pass, LightPasses::Marks& marks, std::size_t stride) const;
 
 private:
     using Word = std::uint64_t;
@@ -65,11 +80,29 @@ private:
         return &plane[static_cast<std::size_t>(r + 1) * (wordsPerRow_ + 2) + 1];
     }
 
+    // What the passes of a Run share between the threads.
+    struct Schedule {
+        const GoesOn& goesOn;
+        int step;                                                // between the passes a thread runs
+        std::atomic<int> last{std::numeric_limits<int>::max()};  // the last pass to run
+        std::atomic<int> ended{0};                               // the pass that marked nothing
+        std::atomic<std::uint64_t> marks[4] = {};                // by pass, modulo 4
+        std::atomic<std::int64_t> ready[3] = {};  // rows each pass has made ready, modulo 3
+    };
+    void RunPasses(int first, Schedule& schedule, const std::atomic<bool>& stop,
+                   ThinningProgress* progress);
+    bool Pass(int pass, Schedule& schedule, const std::atomic<bool>& stop,
+              ThinningProgress* progress, const std::atomic<std::int64_t>* before);
+    static bool WaitFor(const std::atomic<std::int64_t>& ready, std::int64_t rows,
+                        const std::atomic<bool>& stop);
+    static void Decide(int pass, std::uint64_t marked, Schedule& schedule);
+
     // kFirst: the first pass, which decides every black border pixel; a
     // later one only those next to a pixel the pass before whitened.
     template <bool kAnyMarks, bool kFirst>
-    std::uint64_t DecideRow(std::ptrdiff_t r);
-    void MarkRow(std::ptrdiff_t r);
+    std::uint64_t DecideRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made,
+                            const platform::ZeroedArray<Word>& madeBefore);
+    void MarkRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made);
     void WhitenMarks(std::ptrdiff_t r);
 
     int width_;
@@ -77,15 +110,15 @@ private:
     std::size_t wordsPerRow_;
     std::size_t rowWords_;  // the three planes of a row, with their frame words
     platform::ZeroedArray<Word> words_;
-    platform::ZeroedArray<Word> made_;              // what the last pass whitened (Made)
-    platform::ZeroedArray<Word> before_;            // what the pass before it whitened
+    // What each pass whitened (Made), by pass modulo 3: a pass reads the one
+    // of the pass before while the pass before that may still be running.
+    std::vector<platform::ZeroedArray<Word>> madePlanes_;
     platform::ZeroedArray<Word> initialWhite_;      // white before the first pass
     platform::ZeroedArray<std::uint8_t> whitened_;  // rows where a pixel was whitened
     // Marks in the picture before the first pass, which it reads anywhere
     // around a pixel; later passes find marks only in the row above and to
     // the left, their own.
     bool anyMarks_ = false;
-    bool first_ = true;
 };
 
 // Which passes run on bit-planes: those that decide a large share of the

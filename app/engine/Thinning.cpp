@@ -449,25 +449,25 @@ private:
         queues_.reset();
         const bool always = DensePassesChosen() == DenseChoice::Always;
         const std::uint64_t dense = Width() * Rows() / kDenseShare;
+        const auto goesOn = [&](int pass, std::uint64_t marked, std::uint64_t before) {
+            return always || marked >= dense || (pass > 1 && marked * kFading < before);
+        };
+        // Two threads where the chain would run them side by side.
+        const int passThreads = threads > 1 && SideBySideFits() && !MoreReadyThanCores(1) ? 2 : 1;
         LightPasses::Marks marks;
         int pass = 0;
         {
             DensePasses passes(plane_);
-            std::uint64_t marked = 0;
-            std::uint64_t before = 0;
-            do {
-                before = marked;
-                ++pass;
+            const DensePasses::Outcome outcome = passes.Run(passThreads, stop, progress_, goesOn);
+            if (outcome.last == 0) return 0;
+            pass = outcome.last;
+            if (outcome.ended) {
                 if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
-                if (!passes.Next(stop, progress_, marked)) return 0;
-            } while (marked != 0 &&
-                     (always || marked >= dense || (pass > 1 && marked * kFading < before)));
-            if (marked == 0) {
                 passes.WriteBack(store_);
                 return pass;
             }
             passes.WhitenInto(plane_);
-            passes.LastMarks(marks, plane_.Stride());
+            passes.LastMarks(pass, marks, plane_.Stride());
         }
         pass = InTurn(pass, threads, &marks);
         if (pass == 0) return 0;
