@@ -55,6 +55,12 @@
 // threads, those that still mark many run in two bands of rows, one on each
 // thread (BandedPasses).
 //
+// Unless told otherwise (ChooseDensePasses), the chain does not run: the
+// first passes, and each pass after one that still marked a large share of
+// the picture, run on bit-planes 64 pixels a step (DensePasses, on two
+// threads a pass behind the other), and the passes after them light, from
+// the marks the last dense pass left.
+//
 // The picture is left alone until the chain ends: the plane remembers which
 // pixels were whitened, and one sweep writes them back in raster order.
 
