@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
                     picture.name, size, 100 * grey.BlackFraction(), m.passes, m.fastMs,
                     m.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.literalMs, m.floorMs,
                     withLiteral
-                        ? std::to_string(int(m.literalMs / m.fastMs + 0.5)).append("x").c_str()
+                        ? std::to_string(std::lround(m.literalMs / m.fastMs)).append("x").c_str()
                         : "-",
                     m.fastMs / m.floorMs, m.extraBytesPerPixel, m.agrees ? "" : "  RESULTS DIFFER");
         allAgree = allAgree && m.agrees;

@@ -7,14 +7,33 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/engine/Threads.h"
 #include "cli/BatchProgress.h"
+#include "cli/DescriptorLimit.h"
+#include "cli/InterruptWatch.h"
+#include "cli/LoadInput.h"
+#include "cli/SameFile.h"
+#include "cli/SavePicture.h"
 #include "cli/ThinFile.h"
 
 namespace {
+
+// As many files at once as asked, or as the open-file limit allows when
+// that is fewer, which is said once.
+int CappedByTheDescriptors(int asked, Console& console) {
+    const int allowed = JobsTheDescriptorsAllow();
+    if (asked <= allowed) return asked;
+    console.Say("the open-file limit (ulimit -n " + std::to_string(OpenFileLimit()) + ") allows " +
+                std::to_string(allowed) + (allowed == 1 ? " file" : " files") +
+                " at once; thinning " + std::to_string(allowed) + " at once instead of " +
+                std::to_string(asked));
+    return allowed;
+}
 
 constexpr auto kRedrawEvery = std::chrono::seconds(1);
 
@@ -26,7 +45,12 @@ std::vector<FileJob> Plan(const Options& options, bool oneThread) {
         const std::filesystem::path name = std::filesystem::path(input).stem();
         const std::filesystem::path output =
             std::filesystem::path(options.outputDir) / (name.string() + OutputExtension(format));
-        jobs.push_back({input, output.string(), format, true, oneThread});
+        std::string graph;  // beside the output, with the --graph file's extension
+        if (!options.graph.empty())
+            graph = (std::filesystem::path(options.outputDir) /
+                     (name.string() + std::filesystem::path(options.graph).extension().string()))
+                        .string();
+        jobs.push_back({input, output.string(), format, true, oneThread, graph});
     }
     return jobs;
 }
@@ -38,18 +62,18 @@ bool OutputsClash(const std::vector<FileJob>& jobs, Console& console) {
     for (const FileJob& job : jobs) {
         const auto [place, fresh] = seen.emplace(job.output, &job);
         if (!fresh) {
-            console.Say(place->second->input + " and " + job.input + " would both be written to " +
-                        job.output);
+            console.Say(InputName(place->second->input) + " and " + InputName(job.input) +
+                        " would both be written to " + OutputName(job.output));
             return true;
         }
     }
     return false;
 }
 
-int JobsToRun(const Options& options, std::size_t files) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int jobs = options.jobs > 0 ? options.jobs : cores;
-    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), files));
+int JobsToRun(const Options& options, std::size_t files, Console& console) {
+    const int asked = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(options.jobs > 0 ? options.jobs : UsableCores()), files));
+    return CappedByTheDescriptors(asked, console);
 }
 
 // The files handed out to the workers one at a time, and their outcomes.
@@ -63,6 +87,7 @@ public:
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 ++done_;
+                if (outcomes_[i] != kSuccess) ++failed_;
             }
             changed_.notify_one();
         }
@@ -77,6 +102,14 @@ public:
     }
 
     int Total() const { return static_cast<int>(jobs_.size()); }
+
+    // "N done, N failed, N not started", for a batch stopped half-way; the
+    // files under way then are among those not started.
+    std::string Interrupted() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return std::to_string(done_ - failed_) + " done, " + std::to_string(failed_) + " failed, " +
+               std::to_string(Total() - done_) + " not started";
+    }
     const std::vector<ExitStatus>& Outcomes() const { return outcomes_; }
 
 private:
@@ -85,7 +118,8 @@ private:
     std::atomic<std::size_t> next_{0};
     std::mutex mutex_;
     std::condition_variable changed_;
-    int done_ = 0;
+    int done_ = 0;  // or failed
+    int failed_ = 0;
 };
 
 ExitStatus Summed(const std::vector<ExitStatus>& outcomes, Console& console) {
@@ -101,13 +135,31 @@ ExitStatus Summed(const std::vector<ExitStatus>& outcomes, Console& console) {
     return kSuccess;
 }
 
+// An output that is one of the inputs (`*.bmp --output-dir .`) would
+// replace a scan by its result.
+bool OutputIsAnInputOfTheBatch(const std::vector<FileJob>& jobs, Console& console) {
+    std::vector<std::string> inputs, outputs;
+    for (const FileJob& job : jobs) {
+        inputs.push_back(job.input);
+        outputs.push_back(job.output);
+    }
+    const std::optional<std::string> problem = OutputIsAnInput(inputs, outputs);
+    if (problem) console.Say(*problem);
+    return problem.has_value();
+}
+
 }  // namespace
 
 ExitStatus RunBatch(const Options& options, Console& console) {
-    const int workers = JobsToRun(options, options.inputs.size());
-    std::vector<FileJob> jobs = Plan(options, workers > 1);
-    if (OutputsClash(jobs, console)) return kUsage;
+    std::vector<FileJob> jobs = Plan(options, false);
+    if (OutputsClash(jobs, console) || OutputIsAnInputOfTheBatch(jobs, console)) return kUsage;
+    const int workers = JobsToRun(options, options.inputs.size(), console);
+    for (FileJob& job : jobs) job.oneThread = workers > 1;
     Work work(std::move(jobs));
+    const InterruptWatch interrupts([&] {
+        console.ClearStatus();
+        console.Say(work.Interrupted());
+    });
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) {

@@ -5,6 +5,7 @@
 #include "image/Cimg.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/system/Error.h"
+#include "platform/system/Translation.h"
 
 namespace {
 
@@ -16,11 +17,10 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-// The readers' own texts start with the file's name, and the open error
-// holds it; the others get it in front.
+// The readers' own texts and the open error hold the file's name; the
+// others get it in front.
 bool NamesTheFile(const std::string& message, const std::string& name) {
-    return message.rfind(name + ":", 0) == 0 ||
-           message.find("ファイル " + name + " ") != std::string::npos;
+    return message.find(name) != std::string::npos;
 }
 
 // The reader's error told in the user's terms: the name they gave, and the
@@ -28,7 +28,8 @@ bool NamesTheFile(const std::string& message, const std::string& name) {
 platform::Error Explained(const platform::Error& e, const std::string& readName,
                           const std::string& shownName) {
     std::string message = e.what();
-    if (readName != shownName) ReplaceAll(message, readName, shownName);
+    const std::string readShown = platform::NameInMessage(readName);
+    if (readShown != shownName) ReplaceAll(message, readShown, shownName);
     if (!NamesTheFile(message, shownName)) message = "cannot load " + shownName + ": " + message;
     if (e.reason() == platform::Reason::TooLarge) message += " (" + PastTheLimit() + ")";
     return platform::Error(message, e.reason(), e.systemError());
@@ -42,19 +43,19 @@ std::string PastTheLimit() {
 }
 
 std::string InputName(const std::string& input) {
-    return input == kStandardStream ? kStandardInputName : input;
+    return input == kStandardStream ? kStandardInputName : platform::NameInMessage(input);
 }
 
 platform::PictureFormat LoadInput(const std::string& input, Cimg& store) {
     const std::string shownName = InputName(input);
-    std::string readName = input;
+    std::string readName = SpooledInput::ReadName(input);
     try {
-        const SpooledInput spool(input, shownName);
+        const SpooledInput spool(input);
         readName = spool.FileName();
         platform::TBitmap picture;
         const platform::PictureFormat format = platform::LoadPictureByContent(readName, picture);
         if (picture.Empty())
-            throw platform::Error(readName + ": the file holds no picture",
+            throw platform::Error(platform::NameInMessage(readName) + ": the file holds no picture",
                                   platform::Reason::BadSize);
         store.Assign(picture);
         return format;

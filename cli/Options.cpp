@@ -4,7 +4,11 @@
 #include <iterator>
 #include <optional>
 
+#include <charconv>
+
+#include "platform/system/FileName.h"
 #include "platform/system/MemoryLimit.h"
+#include "platform/system/QuotedName.h"
 
 const char kSynopsis[] =
     "usage: corvanel-thin [OPTION]... INPUT OUTPUT\n"
@@ -18,17 +22,30 @@ const char kHelpText[] =
     "INPUT's format is told by its content: BMP, JPEG, PNG, TIFF (its first\n"
     "page), PBM/PGM/PPM. OUTPUT's format is told by its extension: .png, .pbm\n"
     "(raw PBM), .tif or .tiff (CCITT G4 for black and white, Deflate otherwise),\n"
+    ".svg, .dxf and .geojson (the centre lines of the thinned picture as paths),\n"
     "and BMP for .bmp and any other name. A '-' for INPUT reads standard input,\n"
     "for OUTPUT writes standard output (BMP unless --format says otherwise).\n"
     "\n"
     "  --threshold N      black where the blue byte is N or less (0-255; 128)\n"
     "  --threshold otsu   Otsu's threshold, found for each picture\n"
-    "  --format FORMAT    write bmp, png, pbm or tiff whatever OUTPUT is called\n"
+    "  --format FORMAT    write bmp, png, pbm, tiff, svg, dxf or geojson whatever\n"
+    "                     OUTPUT is called\n"
+    "  --prune L          remove every spur (a branch from an end point to a\n"
+    "                     junction) of fewer than L pixels after thinning\n"
+    "  --graph FILE       also write the skeleton's branches as a table, FILE.csv\n"
+    "                     or FILE.json (in a batch: DIR/<name>.csv or .json)\n"
+    "  --join             centre lines go on through junctions, straightest way\n"
+    "  --simplify PX      simplify centre lines within PX pixels (default 0)\n"
     "  --output-dir DIR   write every INPUT into DIR (a batch)\n"
-    "  --jobs N           thin N files of a batch at once (default: one per core)\n"
+    "  --jobs N           thin N files of a batch at once (default: one per usable\n"
+    "                     core)\n"
+    "  --threads N        thin each picture on at most N threads (the thinning\n"
+    "                     uses two at most, and one where one core is usable;\n"
+    "                     default: two for big pictures where two are usable)\n"
     "  --max-memory SIZE  the most pixel memory one picture may take, as 4G, 800M\n"
     "                     or bytes (default: a quarter of the memory, at least 1G)\n"
     "  --no-thin          load and write back unchanged (a format converter)\n"
+    "  -f, --force        write a picture to standard output even on a terminal\n"
     "  --timings          print how long each step took on standard error\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
@@ -37,15 +54,22 @@ const char kHelpText[] =
     "An option's value follows it or comes after '=' (--jobs=4). A batch prints\n"
     "one line on standard error for each file that failed, and last\n"
     "\"N done, N failed\"; on a terminal a progress line shows how far it is.\n"
+    "Ctrl-C stops it with \"N done, N failed, N not started\". An OUTPUT that is an\n"
+    "INPUT (also through a link) is refused before any work. File names in\n"
+    "messages are quoted as ls quotes them. Messages are in English, or in the\n"
+    "window's Japanese under a Japanese locale (LANG=ja_JP.UTF-8, LANGUAGE=ja).\n"
     "\n"
     "Every OUTPUT appears only when complete and on the disk: after a crash or a\n"
     "power cut it is the old file or the new one, never a part. It keeps the old\n"
     "file's mode; a symbolic link is written through, a device or FIFO written\n"
     "into. `man corvanel-thin` tells the rest.\n"
     "\n"
-    "exit status: 0 done (an INPUT cut short is thinned all the same, with a\n"
-    "warning), 1 an INPUT cannot be loaded, or there is not enough memory to thin\n"
-    "it, 2 usage error, 3 an OUTPUT cannot be written (3 wins over 1 in a batch)\n";
+    "exit status: 0 done (a BMP INPUT cut short, or a TIFF one whose rows there\n"
+    "are known right, is thinned all the same, with a warning), 1 an INPUT cannot\n"
+    "be loaded, or there is not enough memory to thin it, 2 usage error (also an\n"
+    "OUTPUT that is an INPUT, or a picture for a terminal without --force), 3 an\n"
+    "OUTPUT cannot be written (3 wins over 1 in a batch); stopped by SIGINT or\n"
+    "SIGTERM, it ends by the signal (130 or 143 in a shell)\n";
 
 namespace {
 
@@ -58,10 +82,16 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--no-thin", [](Options& options) { options.thin = false; }},
     {"--timings", [](Options& options) { options.timings = true; }},
+    {"--force", [](Options& options) { options.force = true; }},
+    {"-f", [](Options& options) { options.force = true; }},
+    {"--join", [](Options& options) { options.join = true; }},
 };
 
+// An argument in quotes, its control characters escaped.
 std::string Quoted(const std::string& arg) {
-    return "'" + arg + "'";
+    std::string quoted = platform::ShellQuoted(arg);
+    if (quoted.front() == '\'' || quoted.front() == '"') return quoted;
+    return "'" + quoted + "'";
 }
 
 // A whole number of at most `digits` decimal digits.
@@ -88,7 +118,7 @@ Problem SetThreshold(Options& options, const std::string& value) {
 
 Problem SetFormat(Options& options, const std::string& value) {
     options.format = OutputFormatNamed(value);
-    if (!options.format) return "--format " + Quoted(value) + " is not bmp, png, pbm or tiff";
+    if (!options.format) return "--format " + Quoted(value) + " is not " + OutputFormatNames();
     return std::nullopt;
 }
 
@@ -109,10 +139,53 @@ Problem SetJobs(Options& options, const std::string& value) {
     return std::nullopt;
 }
 
+constexpr int kMostThreads = 256;
+
+Problem SetThreads(Options& options, const std::string& value) {
+    const std::optional<int> threads = SmallNumber(value, 3);
+    if (!threads || *threads < 1 || *threads > kMostThreads)
+        return "--threads " + Quoted(value) + " is not a number of threads from 1 to " +
+               std::to_string(kMostThreads);
+    options.threads = *threads;
+    return std::nullopt;
+}
+
 Problem SetMaxMemory(Options& options, const std::string& value) {
     options.maxMemory = platform::ParseByteSize(value);
     if (!options.maxMemory)
         return "--max-memory " + Quoted(value) + " is not a size such as 4G, 800M or 1073741824";
+    return std::nullopt;
+}
+
+constexpr int kLongestSpur = 1000000;
+
+Problem SetPrune(Options& options, const std::string& value) {
+    const std::optional<int> length = SmallNumber(value, 7);
+    if (!length || *length < 1 || *length > kLongestSpur)
+        return "--prune " + Quoted(value) + " is not a length in pixels from 1 to " +
+               std::to_string(kLongestSpur);
+    options.prune = *length;
+    return std::nullopt;
+}
+
+Problem SetGraph(Options& options, const std::string& value) {
+    const std::string ext = platform::ExtractFileExt(value);
+    if (platform::AnsiCompareText(ext, ".csv") != 0 && platform::AnsiCompareText(ext, ".json") != 0)
+        return "--graph " + Quoted(value) + " is not a file name ending in .csv or .json";
+    options.graph = value;
+    return std::nullopt;
+}
+
+Problem SetSimplify(Options& options, const std::string& value) {
+    // Digits and a point only, whatever the locale says.
+    double tolerance = -1;
+    const char* end = value.data() + value.size();
+    const bool plain =
+        value.find_first_not_of("0123456789.") == std::string::npos &&
+        std::from_chars(value.data(), end, tolerance, std::chars_format::fixed).ptr == end;
+    if (!plain || !(tolerance >= 0) || tolerance > 1e6)
+        return "--simplify " + Quoted(value) + " is not a distance in pixels from 0 to 1000000";
+    options.simplify = tolerance;
     return std::nullopt;
 }
 
@@ -125,7 +198,8 @@ struct Valued {
 
 constexpr Valued kValued[] = {
     {"--threshold", SetThreshold}, {"--format", SetFormat},        {"--output-dir", SetOutputDir},
-    {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory},
+    {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory}, {"--threads", SetThreads},
+    {"--prune", SetPrune},         {"--graph", SetGraph},          {"--simplify", SetSimplify},
 };
 
 // A lone "-" is a name.
@@ -200,6 +274,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!options.thin && options.threshold)
         return UsageError{"--threshold has no effect with --no-thin"};
+    if (!options.thin && options.prune > 0)
+        return UsageError{"--prune has no effect with --no-thin"};
     if (const Problem problem = SetNames(options, std::move(names))) return UsageError{*problem};
     return options;
 }

@@ -21,13 +21,19 @@ struct Threshold {
 struct Options {
     bool thin = true;
     bool timings = false;
+    bool force = false;                  // write a picture to a terminal all the same
     std::optional<Threshold> threshold;  // nothing: kDefaultThreshold
     std::optional<OutputFormat> format;  // nothing: by OUTPUT's extension, BMP in a batch
     std::vector<std::string> inputs;
     std::string output;                    // without an output folder
     std::string outputDir;                 // empty: one INPUT, one OUTPUT
-    int jobs = 0;                          // files thinned at once; 0: one per core
+    int jobs = 0;                          // files thinned at once; 0: one per usable core
+    int threads = 0;                       // threads a picture may take; 0: the engine's choice
     std::optional<std::size_t> maxMemory;  // nothing: the machine's share
+    int prune = 0;                         // spurs shorter than this go; 0: none
+    std::string graph;                     // the branch table's file (.csv, .json); empty: none
+    bool join = false;                     // centre lines go on through junctions
+    double simplify = 0.0;                 // Douglas-Peucker tolerance in pixels
 };
 
 struct ShowHelp {};

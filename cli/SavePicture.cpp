@@ -12,6 +12,7 @@
 #include "platform/formats/Tiff.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/system/SafeSave.h"
+#include "platform/system/Translation.h"
 
 namespace {
 
@@ -25,13 +26,22 @@ std::vector<std::uint8_t> Encoded(const platform::TBitmap& picture, OutputFormat
         case OutputFormat::Tiff:
             return platform::EncodeTiff(picture);
         case OutputFormat::Bmp:
+        case OutputFormat::Svg:  // centre lines: cli/SaveVectors.cpp
+        case OutputFormat::Dxf:
+        case OutputFormat::GeoJson:
             break;
     }
     return {};
 }
 
+// The name the platform's save messages hold (and quote as they must): the
+// file's, or /dev/stdout for standard output.
+std::string SaveName(const std::string& output) {
+    return output == kStandardStream ? "/dev/stdout" : output;
+}
+
 void SaveToStandardOutput(const std::vector<std::uint8_t>& bytes) {
-    platform::SafeSave file(STDOUT_FILENO, OutputName(kStandardStream), bytes.size());
+    platform::SafeSave file(STDOUT_FILENO, SaveName(kStandardStream), bytes.size());
     file.Write(bytes);
     file.Commit();
 }
@@ -39,14 +49,14 @@ void SaveToStandardOutput(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 std::string OutputName(const std::string& output) {
-    return output == kStandardStream ? "standard output" : output;
+    return output == kStandardStream ? "standard output" : platform::NameInMessage(output);
 }
 
 void SavePicture(const platform::TBitmap& picture, OutputFormat format, const std::string& output) {
     const bool standardOutput = output == kStandardStream;
     if (format == OutputFormat::Bmp) {
         if (standardOutput)
-            picture.SaveToDescriptor(STDOUT_FILENO, OutputName(output));
+            picture.SaveToDescriptor(STDOUT_FILENO, SaveName(output));
         else
             picture.SaveToFile(output);
         return;
@@ -55,7 +65,7 @@ void SavePicture(const platform::TBitmap& picture, OutputFormat format, const st
     try {
         bytes = Encoded(picture, format);
     } catch (const std::bad_alloc&) {
-        platform::RaiseCannotCreate(OutputName(output), ENOMEM);
+        platform::RaiseCannotCreate(SaveName(output), ENOMEM);
     }
     if (standardOutput)
         SaveToStandardOutput(bytes);

@@ -15,6 +15,7 @@
 #include "platform/system/Error.h"
 #include "platform/system/InputFile.h"
 #include "platform/system/Messages.h"
+#include "platform/system/Translation.h"
 
 namespace {
 
@@ -22,11 +23,15 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 // Enough bytes to tell every format by its signature.
 constexpr std::size_t kSignatureBytes = 16;
 
-[[noreturn]] void CannotRead(const std::string& shownName) {
+std::string NameOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The open error, with the system's reason; errno at the call.
+[[noreturn]] void CannotRead(const std::string& readName) {
     const int error = errno;
-    throw platform::Error(
-        platform::messages::CannotOpenFile(shownName) + ": " + std::strerror(error),
-        platform::Reason::CannotOpen, error);
+    throw platform::Error(platform::messages::CannotOpenFile(readName, std::strerror(error)),
+                          platform::Reason::CannotOpen, error);
 }
 
 bool IsRegularFile(const std::string& fileName) {
@@ -39,28 +44,24 @@ bool IsRegularFileAtItsStart(int fd) {
     return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
 }
 
-std::string NameOf(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
 // Reads `want` bytes into out, fewer only at the end of the source.
-std::size_t ReadSome(int fd, std::uint8_t* out, std::size_t want, const std::string& shownName) {
+std::size_t ReadSome(int fd, std::uint8_t* out, std::size_t want, const std::string& readName) {
     std::size_t got = 0;
     while (got < want) {
         const ssize_t n = ::read(fd, out + got, want - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) CannotRead(shownName);
+        if (n < 0) CannotRead(readName);
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     return got;
 }
 
-void WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, const std::string& shownName) {
+void WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, const std::string& readName) {
     while (count > 0) {
         const ssize_t done = ::write(fd, bytes, count);
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) CannotRead(shownName);  // no memory for the copy
+        if (done <= 0) CannotRead(readName);  // no memory for the copy
         bytes += done;
         count -= static_cast<std::size_t>(done);
     }
@@ -68,30 +69,34 @@ void WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, const std::s
 
 // Copies the source into a new memory file, refusing content of no known
 // format after its first bytes and any past the cap.
-platform::FileDescriptor Copied(int source, const std::string& shownName) {
+platform::FileDescriptor Copied(int source, const std::string& readName) {
     std::vector<std::uint8_t> block(kBlockBytes);
-    std::size_t got = ReadSome(source, block.data(), kSignatureBytes, shownName);
+    std::size_t got = ReadSome(source, block.data(), kSignatureBytes, readName);
     if (platform::SniffPictureFormat(block.data(), got) == platform::PictureFormat::Unknown)
-        throw platform::Error(platform::messages::UnknownFormat(shownName),
+        throw platform::Error(platform::messages::UnknownFormat(readName),
                               platform::Reason::UnknownFormat);
     platform::FileDescriptor copy(::memfd_create("corvanel-input", MFD_CLOEXEC));
-    if (!copy.Valid()) CannotRead(shownName);
+    if (!copy.Valid()) CannotRead(readName);
     const std::size_t cap = platform::InputByteCap();
     for (std::size_t total = got; got > 0; total += got) {
         if (total > cap)
-            throw platform::Error(shownName +
+            throw platform::Error(platform::NameInMessage(readName) +
                                       ": longer than the largest picture file the "
                                       "memory limit allows",
                                   platform::Reason::TooLarge);
-        WriteAll(copy.Get(), block.data(), got, shownName);
-        got = ReadSome(source, block.data(), block.size(), shownName);
+        WriteAll(copy.Get(), block.data(), got, readName);
+        got = ReadSome(source, block.data(), block.size(), readName);
     }
     return copy;
 }
 
 }  // namespace
 
-SpooledInput::SpooledInput(const std::string& input, const std::string& shownName) {
+std::string SpooledInput::ReadName(const std::string& input) {
+    return input == kStandardStream ? NameOf(STDIN_FILENO) : input;
+}
+
+SpooledInput::SpooledInput(const std::string& input) {
     const bool standardInput = input == kStandardStream;
     if (!standardInput && IsRegularFile(input)) {
         fileName_ = input;
@@ -100,13 +105,13 @@ SpooledInput::SpooledInput(const std::string& input, const std::string& shownNam
     int fd = STDIN_FILENO;
     if (!standardInput) {
         source_ = platform::FileDescriptor(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!source_.Valid()) CannotRead(shownName);
+        if (!source_.Valid()) CannotRead(input);
         fd = source_.Get();
     } else if (IsRegularFileAtItsStart(fd)) {
         fileName_ = NameOf(fd);
         return;
     }
-    copy_ = Copied(fd, shownName);
+    copy_ = Copied(fd, ReadName(input));
     source_ = platform::FileDescriptor();
     fileName_ = NameOf(copy_.Get());
 }

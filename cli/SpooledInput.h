@@ -15,11 +15,15 @@ class SpooledInput {
 public:
     // Raises platform::Error: CannotOpen when the input cannot be read,
     // UnknownFormat, TooLarge when it goes on past the cap. Messages name
-    // shownName.
-    SpooledInput(const std::string& input, const std::string& shownName);
+    // ReadName(input).
+    explicit SpooledInput(const std::string& input);
 
     // The name for the readers, valid while this object lives.
     const std::string& FileName() const noexcept { return fileName_; }
+
+    // The name the platform's messages hold before the input is spooled:
+    // the input's, or standard input's in /proc for "-".
+    static std::string ReadName(const std::string& input);
 
 private:
     platform::FileDescriptor source_;

@@ -4,12 +4,15 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "app/engine/Binarize.h"
+#include "app/engine/Pruning.h"
 #include "app/engine/Thinning.h"
 #include "app/engine/Threshold.h"
 #include "cli/LoadInput.h"
 #include "cli/SavePicture.h"
+#include "cli/SaveVectors.h"
 #include "cli/StandardStream.h"
 #include "cli/StepClock.h"
 #include "cli/Texts.h"
@@ -28,7 +31,7 @@ void WarnAboutTheInput(const Cimg& store, platform::PictureFormat format, const 
                        Console& console) {
     const bool windowFormat =
         format == platform::PictureFormat::Bmp || format == platform::PictureFormat::Jpeg;
-    if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + texts::kNot24Bit);
+    if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + std::string(texts::kNot24Bit));
     const int missing = store.Bitmap()->MissingRows();
     if (missing > 0)
         console.Say("warning: " + input + " is cut short: " + std::to_string(missing) +
@@ -43,18 +46,25 @@ int ThresholdFor(Cimg& store, const Options& options) {
 // Binarises and thins; false when memory ran out (for a bigger raster, or
 // for a thread's stack), which is said plainly.
 bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock& clock,
-             Console& console) {
+             Console& console, std::vector<std::uint8_t>& figures) {
     try {
         const int threshold = ThresholdFor(store, options);
         Binarize(store, threshold);
         clock.Done("binarise", " (threshold " + std::to_string(threshold) + ")");
         const int width = store.Bitmap()->Width(), height = store.Bitmap()->Height();
-        const int threads = job.oneThread ? 1 : ThinningThreads(width, height);
+        if (!job.graph.empty()) figures = FiguresOf(store);  // for the widths along branches
+        const int threads = options.threads > 0 ? options.threads
+                            : job.oneThread     ? 1
+                                                : ThinningThreads(width, height);
         std::optional<ThinningWatch> watch;
         if (!job.inBatch) watch.emplace(console, InputName(job.input));
         const int passes = Thin(store, width, height, threads, watch ? watch->Progress() : nullptr);
         watch.reset();
         clock.Done("thinning", " (" + std::to_string(passes) + " passes)");
+        if (options.prune > 0) {
+            const std::uint64_t pruned = Prune(store, width, height, options.prune);
+            clock.Done("prune", " (" + std::to_string(pruned) + " pixels)");
+        }
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error& e) {
@@ -77,7 +87,7 @@ std::string SaveFailure(const platform::Error& e, const FileJob& job) {
 }
 
 ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& console) {
-    StepClock clock(options.timings, console, job.inBatch ? job.input + ": " : "");
+    StepClock clock(options.timings, console, job.inBatch ? InputName(job.input) + ": " : "");
     // A missing folder fails now, not after the thinning.
     try {
         if (job.output != kStandardStream) platform::CheckSaveFolder(job.output);
@@ -95,9 +105,15 @@ ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& 
     }
     clock.Done("load");
     WarnAboutTheInput(store, format, InputName(job.input), console);
-    if (options.thin && !Thinned(store, job, options, clock, console)) return kCannotLoad;
+    std::vector<std::uint8_t> figures;
+    if (options.thin && !Thinned(store, job, options, clock, console, figures)) return kCannotLoad;
     try {
-        SavePicture(*store.Bitmap(), job.format, job.output);
+        if (WantsSkeletonOutputs(job)) {
+            if (!options.thin) Binarize(store, ThresholdFor(store, options));
+            SaveSkeletonOutputs(store, figures, job, options);
+            clock.Done("trace");
+        }
+        if (!IsVectorFormat(job.format)) SavePicture(*store.Bitmap(), job.format, job.output);
     } catch (const platform::Error& e) {
         console.Say(SaveFailure(e, job));
         return kCannotSave;

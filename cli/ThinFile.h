@@ -15,6 +15,7 @@ struct FileJob {
     bool inBatch = false;  // timings name the input; thinning runs on one thread
                            // when other files are thinned beside it
     bool oneThread = false;
+    std::string graph;  // the branch table's file; empty: none
 };
 
 // Loads, thins as the options say and saves one picture, telling the

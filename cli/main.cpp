@@ -8,8 +8,10 @@
 #include "cli/ExitStatus.h"
 #include "cli/Options.h"
 #include "cli/Run.h"
+#include "platform/system/MessageStyle.h"
 
 int main(int argc, char** argv) {
+    platform::SetMessageStyle(platform::UsersStyle());
     const Command command = ParseCommandLine({argv + 1, argv + argc});
     if (std::holds_alternative<ShowHelp>(command)) {
         std::fputs(kSynopsis, stdout);

@@ -37,6 +37,23 @@ inline void CheckShape(const platform::TBitmap& bitmap) {
                "a palette raster has a table of at most 256 colours");
 }
 
+// Every pixel of a palette raster has its entry in the table (a PNG may use
+// indices past its palette; a BMP written with a short table is invalid).
+inline void CheckIndices(const platform::TBitmap& bitmap) {
+    using namespace platform;
+    const int bits = BitsPerPixel(bitmap.PixelFormat());
+    if (bits > 8) return;
+    const std::size_t entries = bitmap.ColourTable().size();
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+            const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+            Expect(index < entries, "a palette raster uses no index past its table");
+        }
+    }
+}
+
 inline std::vector<std::uint8_t> Pixels24(const platform::TBitmap& bitmap) {
     const platform::TBitmap converted = platform::To24Bit(bitmap);
     std::vector<std::uint8_t> bytes;
@@ -81,6 +98,7 @@ inline int FuzzReader(Reader read, const char* extension, const std::uint8_t* da
     }
     CheckShape(bitmap);
     if (Pixels(bitmap.Width(), bitmap.Height()) > kModestPixels) return 0;
+    CheckIndices(bitmap);
     CheckRoundTrips(bitmap);
     Cimg store;
     store.Assign(bitmap);

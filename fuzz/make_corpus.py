@@ -10,7 +10,10 @@ and, where they are installed, cjpeg and jpegtran (arithmetic coding, restart
 markers, many scans). The files of tests/data and tests/data/regressions join
 them. The cimg corpus is both sets: the first byte of a file picks the name
 the harness gives it ("B" .bmp, 0xFF .jpg). The png, tiff and pnm corpora are
-the files of tests/data/codecs. Needs Pillow (the system Python).
+the files of tests/data/codecs and tests/data/wild (the files from the wild
+that once read wrong: TIFF cut in a tile, a plane and a strip, a damaged G4
+fax, a header of 20000 squared without data, every Orientation, a PNG past
+its palette). Needs Pillow (the system Python).
 """
 
 import io
@@ -322,13 +325,15 @@ def main():
     write(out / "cimg", {**bmp_files, **jpeg_files})
     write(out / "thin", thin_seeds())
     print(f"{len(bmp_files)} BMP and {len(jpeg_files)} JPEG seeds in {out}")
-    # The PNG, TIFF and Netpbm readers start from the codec fixtures.
+    # The PNG, TIFF and Netpbm readers start from the codec fixtures and the
+    # files from the wild.
     for harness, patterns in (("png", ["*.png"]), ("tiff", ["*.tif"]),
                               ("pnm", ["*.pbm", "*.pgm", "*.ppm"])):
         seeds = {}
         for pattern in patterns:
-            for path in sorted((TEST_DATA / "codecs").glob(pattern)):
-                seeds["data-" + path.name] = path.read_bytes()
+            for folder in ("codecs", "wild"):
+                for path in sorted((TEST_DATA / folder).glob(pattern)):
+                    seeds[f"{folder}-{path.name}"] = path.read_bytes()
         write(out / harness, seeds)
         print(f"{len(seeds)} {harness} seeds in {out}")
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs each fuzz harness of a fuzz build folder, one after the other: first
 # over the committed regression files, then for a while over its corpus
-# (made by make_corpus.py on the first run, grown by the fuzzer after).
-#   fuzz/run.sh [build folder, default build-fuzz] [seconds each, default 60]
+# (made by make_corpus.py on the first run, grown by the fuzzer after). The
+# long runs, by hand; the CI runs fuzz/check.sh, the same for a few seconds.
+#   fuzz/run.sh [build folder, default build-fuzz] [seconds each, default 600]
 # Ends with the harness's status at the first finding, whose input libFuzzer
 # writes into the build folder as crash-*, leak-*, oom-* or timeout-*.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-build-fuzz}" && pwd)"
-seconds="${2:-60}"
+seconds="${2:-600}"
 corpus="$build/corpus"
 regressions="$root/tests/data/regressions"
 

@@ -121,6 +121,15 @@ else
   fail "installed and built corvanel-thin run on a small bitmap"
 fi
 
+# The installed program speaks English, and the window's Japanese under a
+# Japanese locale, from the catalogue built into it (nothing to install).
+printf 'BM' >"$scratch/bad.bmp"
+told() { env -i "$@" "$thin" "$scratch/bad.bmp" "$scratch/bad-out.bmp" 2>&1; }
+check "installed corvanel-thin speaks English by default" \
+  test "$(told)" = "corvanel-thin: cannot load $scratch/bad.bmp: bitmap image is not valid"
+check "installed corvanel-thin speaks Japanese under LANG=ja_JP.UTF-8" \
+  test "$(told LANG=ja_JP.UTF-8)" = "corvanel-thin: cannot load $scratch/bad.bmp: ビットマップ イメージは有効ではありません"
+
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/corvanel-thin.1.gz" 2>"$scratch/man.err")
 check "corvanel-thin(1) renders without groff warnings" test ! -s "$scratch/man.err"
 [ -s "$scratch/man.err" ] && cat "$scratch/man.err"

@@ -18,6 +18,9 @@ read      -- read a BMP, JPEG, PNG, TIFF or PBM/PGM/PPM file as an H x W x 3
              RGB array
 write     -- write an RGB or bool array as a .bmp, .png, .tif/.tiff or .pbm
              file
+prune     -- remove a skeleton's short spurs
+trace     -- a skeleton's centre lines as polylines
+skeleton_graph -- a skeleton's nodes and branches, with lengths and widths
 
 >>> import corvanel
 >>> figures = corvanel.binarize(rgb)          # doctest: +SKIP
@@ -43,8 +46,9 @@ image : (H, W) ndarray of bool or uint8
 threads : int, optional
     1, or 2 (or more) to let the engine run consecutive passes on two
     threads side by side; the result is the same. By default as Corvanel's
-    window chooses: two where the machine has two cores or more and the
-    image is large enough to gain from them.
+    window chooses: two where the process may use two cores (its CPU set,
+    within its control group's quota) and the image is large enough to
+    gain from them. A second thread that waits for a core steps aside.
 return_passes : bool, optional
     Also return the number of passes, the last one (removing nothing)
     included.
@@ -152,7 +156,10 @@ Windows bitmaps (BMP), JPEG, PNG, TIFF (its first page) and Netpbm
 (PBM, PGM, PPM, plain or raw), told apart by the file's content whatever
 its name. Pictures of fewer bits per pixel (black and white, grey,
 palettes) come out in full colour; transparent pixels of PNG and TIFF
-pictures are laid over white, and 16-bit samples scaled to 8 bits.
+pictures are laid over white, and 16-bit samples scaled to 8 bits. A TIFF
+is turned as its Orientation tag says. A BMP whose data is cut short reads
+with the missing rows as zeros, a TIFF cut after whole strips (or rows of
+tiles) with the rows after them black; other damage, in any format, raises.
 
 Parameters
 ----------
@@ -169,7 +176,8 @@ OSError
     If the file cannot be read: FileNotFoundError, PermissionError and
     IsADirectoryError where the system says why; otherwise OSError naming
     the file and the reason (format not recognised, not a valid picture of
-    its format, too large).
+    its format with the library's own reason, too large, changed while it
+    was read).
 
 Examples
 --------
@@ -248,6 +256,186 @@ Examples
 array([[255, 255, 255],
        [  0,   0,   0],
        [255, 255, 255]], dtype=uint8)
+)";
+
+inline constexpr const char kPrune[] = R"(prune(skeleton, min_branch_length)
+--
+
+Remove the short spurs of a skeleton.
+
+A spur is a branch from an end point to a junction. Every spur with fewer
+than ``min_branch_length`` pixels, the junction's pixel not counted, goes in
+one round; the junction pixel stays. Lines with two free ends, rings and
+dots are kept, and a branch that becomes a spur only once others are gone
+stays (prune again for another round).
+
+The skeleton is read with 8-neighbours: an end point has one neighbour, a
+junction three or more (neighbouring junction pixels are one junction),
+and a corner neighbour also reached through an edge neighbour does not
+count, so a staircase is a line, not a chain of junctions.
+
+Parameters
+----------
+skeleton : (H, W) ndarray of bool or uint8
+    One-pixel-wide lines, as ``thin`` gives them.
+min_branch_length : int
+    Spurs shorter than this many pixels go; 0 and 1 remove nothing.
+
+Returns
+-------
+pruned : (H, W) ndarray
+    A new array of the skeleton's dtype.
+
+Raises
+------
+TypeError
+    If the dtype is neither bool nor uint8.
+ValueError
+    If the array is not 2-D or is empty, or min_branch_length < 0.
+
+Examples
+--------
+The short arm of a T goes; the junction pixel stays:
+
+>>> import numpy as np
+>>> import corvanel
+>>> t = np.array([[1, 1, 1, 1, 1, 1, 1],
+...               [0, 0, 0, 1, 0, 0, 0],
+...               [0, 0, 0, 1, 0, 0, 0]], dtype=np.uint8)
+>>> corvanel.prune(t, 3)
+array([[1, 1, 1, 1, 1, 1, 1],
+       [0, 0, 0, 0, 0, 0, 0],
+       [0, 0, 0, 0, 0, 0, 0]], dtype=uint8)
+)";
+
+inline constexpr const char kTrace[] = R"(trace(skeleton, *, simplify=0.0, join=False)
+--
+
+Trace a skeleton's centre lines as polylines.
+
+Every branch, ring and dot becomes a path through the centres of its
+pixels, (x + 0.5, y + 0.5) with y down, in an order that shortens a pen's
+travel: each next path starts (or, reversed, ends) nearest the last one's
+end. A ring repeats its first point at its end; a dot is one point.
+
+Parameters
+----------
+skeleton : (H, W) ndarray of bool or uint8
+    One-pixel-wide lines, as ``thin`` gives them.
+simplify : float, optional
+    Douglas-Peucker tolerance in pixels; 0 keeps every pixel centre, so the
+    paths drawn back pixel by pixel give the skeleton exactly.
+join : bool, optional
+    Go on through a junction along the straightest way, so a drawing
+    becomes fewer, longer strokes.
+
+Returns
+-------
+paths : list of (N, 2) ndarray of float64
+    x and y of each path's points.
+
+Examples
+--------
+>>> import numpy as np
+>>> import corvanel
+>>> plus = np.zeros((5, 5), dtype=bool)
+>>> plus[2, :] = plus[:, 2] = True
+>>> len(corvanel.trace(plus)), len(corvanel.trace(plus, join=True))
+(4, 2)
+>>> corvanel.trace(plus, join=True, simplify=0.5)[0]
+array([[2.5, 0.5],
+       [2.5, 4.5]])
+)";
+
+inline constexpr const char kSkeletonGraph[] = R"(skeleton_graph(skeleton, *, image=None)
+--
+
+The graph of a skeleton: its nodes and the branches between them.
+
+Read with 8-neighbours as ``prune`` says: end points (one neighbour),
+junctions (three or more; neighbouring junction pixels are one node) and
+dots are the nodes; a branch is the chain of pixels between two nodes, or
+a ring with no node. Branch types are skan's: 0 end to end, 1 end to
+junction, 2 junction to junction, 3 a ring with no node.
+
+Parameters
+----------
+skeleton : (H, W) ndarray of bool or uint8
+    One-pixel-wide lines, as ``thin`` gives them.
+image : (H, W) ndarray of bool or uint8, optional
+    The figures before thinning; then each branch gets the stroke's width
+    along it, 2 d - 1 at each of its pixels, d the exact Euclidean distance
+    to the nearest background pixel (outside the image is not background).
+
+Returns
+-------
+graph : SkeletonGraph
+    NumPy arrays for nodes and branches; ``to_pandas()`` gives skan's
+    branch table, ``to_networkx()`` a networkx MultiGraph.
+
+Examples
+--------
+>>> import numpy as np
+>>> import corvanel
+>>> t = np.zeros((5, 7), dtype=bool)
+>>> t[1, 1:6] = True
+>>> t[1:4, 3] = True
+>>> graph = corvanel.skeleton_graph(t)
+>>> graph.branch_type
+array([1, 1, 1], dtype=uint8)
+>>> graph.branch_distance
+array([2., 2., 2.])
+>>> graph.to_pandas()[["node-id-src", "node-id-dst", "branch-distance"]]
+   node-id-src  node-id-dst  branch-distance
+0            0            1              2.0
+1            1            2              2.0
+2            1            3              2.0
+
+Widths need the figures before thinning:
+
+>>> bar = np.zeros((9, 20), dtype=bool)
+>>> bar[2:7, 2:18] = True
+>>> corvanel.skeleton_graph(corvanel.thin(bar), image=bar).max_width
+array([5.])
+)";
+
+inline constexpr const char kSkeletonGraphClass[] =
+    R"(The graph of a skeleton, as ``skeleton_graph`` gives it.
+
+Nodes (index = node id): ``node_kind`` (0 end, 1 junction, 2 dot),
+``node_coords`` (row, column: the mean of the node's pixels),
+``node_degree``, ``node_pixels``, ``node_skeleton_id``.
+
+Branches: ``node_id_src``, ``node_id_dst`` (-1 for a ring with no node),
+``branch_type``, ``branch_distance`` (along the pixels: 1 an edge step,
+sqrt 2 a corner step), ``euclidean_distance``, ``coord_src`` and
+``coord_dst`` (row, column of the first and last pixels), ``skeleton_id``,
+``mean_width`` and ``max_width`` (NaN without ``image``).
+)";
+
+inline constexpr const char kPathCoordinates[] = R"(path_coordinates(index)
+--
+
+The pixels of branch ``index`` in order, as an (N, 2) array of row and
+column; both node pixels included, a ring's first pixel twice.
+)";
+
+inline constexpr const char kToPandas[] = R"(to_pandas()
+--
+
+The branch table as a pandas DataFrame, with skan's column names:
+skeleton-id, node-id-src, node-id-dst, branch-distance, branch-type,
+euclidean-distance, coord-src-0, coord-src-1, coord-dst-0, coord-dst-1,
+and mean-width, max-width. Needs pandas.
+)";
+
+inline constexpr const char kToNetworkx[] = R"(to_networkx()
+--
+
+The graph as a networkx MultiGraph: a node per node id (kind, coord,
+pixels, skeleton_id), an edge per branch (branch_type, length,
+euclidean_distance, mean_width, max_width, path). Rings with no node have
+no edge. Needs networkx.
 )";
 
 }  // namespace corvanel_python::docs

@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include <pybind11/pybind11.h>
 
+#include "platform/formats/OutputFormat.h"
 #include "platform/formats/PictureFormat.h"
 #include "platform/formats/Png.h"
 #include "platform/formats/Pnm.h"
@@ -52,15 +54,16 @@ std::string WhyNotRead(const std::string& path, const platform::Error& e) {
         return "cannot be read (not a regular file, or a read error)";
     // Content of no known format and the PNG, TIFF and Netpbm readers' own
     // accounts already start with the name; the BMP and JPEG readers say
-    // only that the picture is not valid, in the window's words.
+    // why in the window's words, which follow the format.
     const std::string_view message = e.what();
     const std::string named = path + ": ";
     if (message.starts_with(named)) return std::string(message.substr(named.size()));
     try {
         return std::string("not a valid ") +
-               platform::PictureFormatName(platform::PictureFormatOfFile(path)) + " picture";
+               platform::PictureFormatName(platform::PictureFormatOfFile(path)) +
+               " picture: " + std::string(message);
     } catch (const platform::Error&) {
-        return "not a valid picture";
+        return "not a valid picture: " + std::string(message);
     }
 }
 
@@ -83,28 +86,32 @@ void SaveEncoded(const std::string& path, const TBitmap& picture) {
     platform::SaveFile(path, Encode(picture));
 }
 
-struct Writer {
-    const char* extension;
-    Save save;
-};
-
-constexpr Writer kWriters[] = {
-    {".bmp", SaveBmp},
-    {".png", SaveEncoded<platform::EncodePng>},
-    {".pbm", SaveEncoded<platform::EncodePbm>},
-    {".tif", SaveEncoded<platform::EncodeTiff>},
-    {".tiff", SaveEncoded<platform::EncodeTiff>},
-};
-
-Save WriterFor(const std::string& path) {
-    const std::string extension = platform::ExtractFileExt(path);
-    std::string known;
-    for (const Writer& writer : kWriters) {
-        if (platform::AnsiCompareText(extension, writer.extension) == 0) return writer.save;
-        known += known.empty() ? "" : ", ";
-        known += writer.extension;
+// The writer of each format of the table in platform/formats.
+Save WriterOf(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Png:
+            return SaveEncoded<platform::EncodePng>;
+        case OutputFormat::Pbm:
+            return SaveEncoded<platform::EncodePbm>;
+        case OutputFormat::Tiff:
+            return SaveEncoded<platform::EncodeTiff>;
+        case OutputFormat::Bmp:
+        case OutputFormat::Svg:  // refused by WriterFor: centre lines are traced, not written
+        case OutputFormat::Dxf:
+        case OutputFormat::GeoJson:
+            break;
     }
-    throw pybind11::value_error("cannot write " + path + ": the name must end in one of " + known);
+    return SaveBmp;
+}
+
+// Unlike the command line, which writes BMP under any other name, the
+// module asks for a name that says the format.
+Save WriterFor(const std::string& path) {
+    const std::optional<OutputFormat> format = OutputFormatOfExtension(path);
+    if (!format || IsVectorFormat(*format))
+        throw pybind11::value_error("cannot write " + path + ": the name must end in one of " +
+                                    PictureExtensions());
+    return WriterOf(*format);
 }
 
 }  // namespace

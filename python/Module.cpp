@@ -13,9 +13,11 @@
 #include "Conversions.h"
 #include "Docstrings.h"
 #include "Files.h"
+#include "Skeletons.h"
 #include "app/engine/Binarize.h"
 #include "app/engine/Thinning.h"
 #include "image/Cimg.h"
+#include "platform/system/MessageStyle.h"
 
 namespace corvanel_python {
 namespace {
@@ -110,6 +112,9 @@ void RaiseFileError(const FileError& e) {
 PYBIND11_MODULE(corvanel, module) {
     namespace py = pybind11;
     using namespace corvanel_python;
+    // Messages in the user's language (English, or Japanese by the locale);
+    // paths as given, as Python's own OSError messages show them.
+    platform::SetMessageStyle({platform::LanguageOfEnvironment(), false});
 
     // The docstrings carry their own signatures, in the form inspect reads.
     py::options options;
@@ -123,7 +128,10 @@ PYBIND11_MODULE(corvanel, module) {
                docs::kBinarize);
     module.def("read", &ReadArray, py::arg("path"), docs::kRead);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);
+    AddSkeletonFunctions(module);
 
+    // pybind11's translators take the pointer by value.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_local_exception_translator([](std::exception_ptr thrown) {
         try {
             if (thrown) std::rethrow_exception(thrown);

@@ -1,7 +1,7 @@
 """Thin the black figures of pictures to lines one pixel wide."""
 
 import os
-from typing import Literal, Tuple, TypeVar, Union, overload
+from typing import Any, Literal, Tuple, TypeVar, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -28,3 +28,40 @@ def thin(
 def binarize(rgb: npt.NDArray[np.uint8], threshold: int = ...) -> npt.NDArray[np.bool_]: ...
 def read(path: _Path) -> npt.NDArray[np.uint8]: ...
 def write(path: _Path, array: npt.NDArray[np.uint8] | npt.NDArray[np.bool_]) -> None: ...
+def prune(skeleton: npt.NDArray[_Figures], min_branch_length: int) -> npt.NDArray[_Figures]: ...
+def trace(
+    skeleton: npt.NDArray[np.bool_] | npt.NDArray[np.uint8],
+    *,
+    simplify: float = ...,
+    join: bool = ...,
+) -> list[npt.NDArray[np.float64]]: ...
+
+class SkeletonGraph:
+    node_kind: npt.NDArray[np.uint8]
+    node_coords: npt.NDArray[np.float64]
+    node_degree: npt.NDArray[np.int64]
+    node_pixels: npt.NDArray[np.int64]
+    node_skeleton_id: npt.NDArray[np.int64]
+    node_id_src: npt.NDArray[np.int64]
+    node_id_dst: npt.NDArray[np.int64]
+    skeleton_id: npt.NDArray[np.int64]
+    branch_type: npt.NDArray[np.uint8]
+    branch_distance: npt.NDArray[np.float64]
+    euclidean_distance: npt.NDArray[np.float64]
+    coord_src: npt.NDArray[np.float64]
+    coord_dst: npt.NDArray[np.float64]
+    mean_width: npt.NDArray[np.float64]
+    max_width: npt.NDArray[np.float64]
+    @property
+    def n_branches(self) -> int: ...
+    @property
+    def n_nodes(self) -> int: ...
+    def path_coordinates(self, index: int) -> npt.NDArray[np.int64]: ...
+    def to_pandas(self) -> Any: ...
+    def to_networkx(self) -> Any: ...
+
+def skeleton_graph(
+    skeleton: npt.NDArray[np.bool_] | npt.NDArray[np.uint8],
+    *,
+    image: npt.NDArray[np.bool_] | npt.NDArray[np.uint8] | None = ...,
+) -> SkeletonGraph: ...

@@ -9,8 +9,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
-  clang clang-format libclang-rt-14-dev
+  build-essential cmake pkg-config gettext
+  clang clang-format clang-tidy libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libspng-dev libtiff-dev libtiff-tools
@@ -18,6 +18,8 @@ packages=(
   fonts-ipafont-gothic fontconfig
   python3-pil
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
+  # The skeleton graph's tables and centre lines, read back by other programs.
+  python3-pandas python3-networkx python3-svgelements python3-ezdxf python3-geojson librsvg2-bin
   desktop-file-utils lintian
   e2fsprogs
 )

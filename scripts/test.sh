@@ -3,8 +3,10 @@
 # whole test suite and the save-torture and power-cut scripts under tests/;
 # then runs the tests that need no window again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan), the engine's tests under
-# ThreadSanitizer (build-tsan: thinning runs on two threads), and each fuzz
-# harness for a minute over its seed corpus (build-fuzz, clang).
+# ThreadSanitizer (build-tsan: thinning runs on two threads), clang-tidy
+# over the sources (scripts/tidy.sh), and each fuzz harness over its
+# regressions and corpus for a few seconds (build-fuzz, clang; fuzz/check.sh,
+# the long runs are fuzz/run.sh's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,6 +14,7 @@ scripts/install-deps.sh
 find app bench cli fuzz image platform python tests \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run --Werror
 scripts/build.sh
+scripts/tidy.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 # Saving under fire: kills during the save of a big picture, and power cuts
 # right after it (an ext4 image shut down without its journal flushed).
@@ -32,4 +35,4 @@ TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/app/engine/engine_tests
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANEL_FUZZ=ON -DCORVANEL_WINDOW=OFF -DCORVANEL_TESTS=OFF -DCORVANEL_BENCH=OFF
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers
-fuzz/run.sh build-fuzz 60
+fuzz/check.sh build-fuzz

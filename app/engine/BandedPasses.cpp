@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <thread>
 
 #include "app/engine/Progress.h"
@@ -23,12 +22,12 @@ void Pause() {
 }  // namespace
 
 BandedPasses::BandedPasses(StatePlane& plane, const RemovalTable& removable,
-                           ThinningProgress* progress, std::size_t few, double leastShare)
+                           ThinningProgress* progress, std::size_t few, ThreadPlan& plan)
     : plane_(plane),
       progress_(progress),
       stop_(progress ? progress->stop : kNeverStops),
       few_(std::max<std::size_t>(few, 1)),
-      leastShare_(leastShare),
+      plan_(plan),
       lower_(plane, removable) {}
 
 std::size_t BandedPasses::Split(const LightPasses::Marks& marks, std::size_t stride) {
@@ -57,25 +56,8 @@ BandedPasses::Outcome BandedPasses::Run(LightPasses& here, int first, std::size_
     lower_.Before().Append(before.Begin() + at(split - 1), before.Count() - at(split - 1));
     before.Keep(at(split + 1));
 
-    // An error on either thread stops the other and comes out here.
-    std::exception_ptr lowerError;
-    std::thread lower([&] {
-        try {
-            Lower(first);
-        } catch (...) {
-            lowerError = std::current_exception();
-            aborted_.store(true, std::memory_order_relaxed);
-        }
-    });
-    try {
-        Upper(here, first);
-    } catch (...) {
-        aborted_.store(true, std::memory_order_relaxed);
-        lower.join();
-        throw;
-    }
-    lower.join();
-    if (lowerError) std::rethrow_exception(lowerError);
+    RunTwo([&] { Upper(here, first); }, [&] { Lower(first); },
+           [&] { aborted_.store(true, std::memory_order_relaxed); });
     if (aborted_.load(std::memory_order_relaxed)) return {true, 0, 0, false};
     if (const int last = lastPass_.load(std::memory_order_relaxed); last != 0)
         return {false, last, 0, false};
@@ -130,7 +112,7 @@ void BandedPasses::Lower(int first) {
     // reach a window further.
     const Position settled = rowS + s + 64;
     LightPasses& passes = lower_;
-    ProcessorShare share(leastShare_);
+    const std::unique_ptr<HelperWatch> watch = plan_.WatchHelper();
     for (int pass = first;; ++pass) {
         if (!Wait(upperDone_, pass)) return aborted_.store(true, std::memory_order_relaxed);
         // The upper band's marks of row S - 1 are centres for row S.
@@ -155,7 +137,7 @@ void BandedPasses::Lower(int first) {
         const std::size_t marked = upperCount_[pass % 2] + passes.Before().Count();
         // Once the last pass on two threads is known, it stays.
         if (marked == 0) lastPass_.store(pass, std::memory_order_relaxed);
-        const bool behind = share.Behind();
+        const bool behind = watch->Behind();
         if ((marked < few_ || behind) && lastBanded_.load(std::memory_order_relaxed) == INT_MAX) {
             behind_ = behind;
             lastBanded_.store(marked == 0 ? pass : pass + 1, std::memory_order_relaxed);

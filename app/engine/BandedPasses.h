@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/engine/LightPasses.h"
-#include "app/engine/ProcessorShare.h"
+#include "app/engine/Threads.h"
 
 struct ThinningProgress;
 
@@ -43,8 +43,7 @@ struct ThinningProgress;
 // After the lower band's pass q the total marked by pass q is known: none
 // ends the thinning there; fewer than `few` makes pass q + 1 the last run on
 // two threads, and the caller goes on alone from pass q + 2. So does a run
-// of passes in which the lower band had the processor for less than
-// `leastShare` of the time while more tasks were ready than cores
+// of passes after which the plan's watch finds the lower band behind
 // (`behind`): another program is taking the cores, a band then waits a time
 // slice for the other pass after pass, and two threads lose to one several
 // times over.
@@ -53,7 +52,7 @@ public:
     using Position = LightPasses::Position;
 
     BandedPasses(StatePlane& plane, const RemovalTable& removable, ThinningProgress* progress,
-                 std::size_t few, double leastShare = ProcessorShare::kLeastShare);
+                 std::size_t few, ThreadPlan& plan = MachinePlan());
 
     struct Outcome {
         bool stopped;  // a stop was asked, or an error came: nothing else holds
@@ -82,7 +81,7 @@ private:
     ThinningProgress* progress_;
     const std::atomic<bool>& stop_;
     std::size_t few_;
-    double leastShare_;
+    ThreadPlan& plan_;
     LightPasses lower_;
     std::size_t split_ = 0;
     // Written by the upper band, read by the lower.

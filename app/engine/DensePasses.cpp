@@ -13,6 +13,7 @@
 
 #include "app/engine/CarryChain.h"
 #include "app/engine/RemovalCircuit.h"
+#include "app/engine/Threads.h"
 #include "image/Cimg.h"
 
 static_assert(sizeof(std::uint64_t) * 8 == 64, "a word holds 64 pixels");
@@ -125,9 +126,9 @@ DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop
     } else {
         // Odd passes here, even ones on a second thread, each a few rows
         // behind the one before.
-        std::thread helper([&] { RunPasses(2, schedule, stop, progress); });
-        RunPasses(1, schedule, stop, progress);
-        helper.join();
+        // Nothing in a pass throws: there is nothing to stop on an error.
+        RunTwo([&] { RunPasses(1, schedule, stop, progress); },
+               [&] { RunPasses(2, schedule, stop, progress); }, [] {});
     }
     if (stop.load(std::memory_order_relaxed)) return {0, false};
     const int ended = schedule.ended.load(std::memory_order_relaxed);

@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <bit>
 
+#include "app/engine/SparseWalk.h"
+
 namespace {
 
 using Position = LightPasses::Position;
 
-// By value: std::min's references would keep the cursors in memory.
-Position Least(Position a, Position b, Position c) {
-    const Position ab = a < b ? a : b;
-    return ab < c ? ab : c;
-}
+// The marks of the pass before as centres, up to the bound after the last.
+struct ArrayRun {
+    ArrayRun(const Position* first, Position shift) : at(first), centre(*first + shift) {}
+    void Next(Position shift) { centre = *++at + shift; }
+
+    const Position* at;
+    Position centre;
+};
 
 }  // namespace
 
@@ -74,24 +79,21 @@ void LightPasses::StandOnCentres() {
     while (up_ < count && marks[up_] - s < start_) ++up_;
     while (level_ < count && marks[level_] < start_) ++level_;
     while (down_ < count && marks[down_] + s < start_) ++down_;
-    first_ = Least(marks[up_] - s, marks[level_], marks[down_] + s);
+    first_ = SparseWalk<ArrayRun>(s, ArrayRun(marks + up_, -s), ArrayRun(marks + level_, 0),
+                                  ArrayRun(marks + down_, s), end_)
+                 .First();
 }
 
 bool LightPasses::DecideBefore(Position limit, const std::atomic<bool>& stop, std::size_t batches) {
     const std::size_t s = plane_.Stride();
     Cell* const plane = plane_.Row(0);
     const Position* const marks = before_.Begin();
-    const Position* up = marks + up_;        // centres m - s
-    const Position* level = marks + level_;  // centres m
-    const Position* down = marks + down_;    // centres m + s
-    Position u = *up - s, l = *level, d = *down + s;
-    Position first = first_;
-    std::uint64_t carried = carried_;
-    const Position end = end_;
-    limit = std::min(limit, end);
+    SparseWalk<ArrayRun> walk(s, ArrayRun(marks + up_, -s), ArrayRun(marks + level_, 0),
+                              ArrayRun(marks + down_, s), end_, carried_);
+    limit = std::min(limit, end_);
     Position* const batch = batch_.get();
     bool stopped = false;
-    for (; first < limit && batches != 0; --batches) {
+    for (; walk.First() < limit && batches != 0; --batches) {
         if (stop.load(std::memory_order_relaxed)) {
             stopped = true;
             break;
@@ -101,22 +103,9 @@ bool LightPasses::DecideBefore(Position limit, const std::atomic<bool>& stop, st
         // or has a white edge neighbour, so this is read before any of the
         // windows' positions is decided.
         std::size_t found = 0;
-        for (std::size_t taken = 0; taken < kWindows && first < limit; ++taken) {
-            const Position base = first - 1;
-            // The last centre taken: its bits must fit, and lie in the band.
-            const Position last = std::min(base + 62, end - 1);
-            std::uint64_t due = carried;
-            for (; u <= last; u = *++up - s) due |= 7ull << (u - first);
-            for (; l <= last; l = *++level) due |= 7ull << (l - first);
-            for (; d <= last; d = *++down + s) due |= 7ull << (d - first);
-            first = Least(u, l, d);
-            // Positions from first - 1 on may still gain bits: carried.
-            const Position complete = first - 1 - base;
-            carried = 0;
-            if (complete < 64) {
-                carried = due >> complete;
-                due &= (1ull << complete) - 1;
-            }
+        for (std::size_t taken = 0; taken < kWindows && walk.First() < limit; ++taken) {
+            const Position base = walk.First() - 1;
+            std::uint64_t due = walk.Take();
             std::uint64_t border = StatePlane::BlackBorder16(plane + base, s);
             if (due >> 16 != 0)
                 border |= StatePlane::BlackBorder16(plane + base + 16, s) << 16 |
@@ -139,11 +128,11 @@ bool LightPasses::DecideBefore(Position limit, const std::atomic<bool>& stop, st
         }
         made_.count_ = count;
     }
-    up_ = static_cast<std::size_t>(up - marks);
-    level_ = static_cast<std::size_t>(level - marks);
-    down_ = static_cast<std::size_t>(down - marks);
-    first_ = first;
-    carried_ = carried;
+    up_ = static_cast<std::size_t>(walk.Up().at - marks);
+    level_ = static_cast<std::size_t>(walk.Level().at - marks);
+    down_ = static_cast<std::size_t>(walk.Down().at - marks);
+    first_ = walk.First();
+    carried_ = walk.Carried();
     return !stopped;
 }
 

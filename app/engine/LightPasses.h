@@ -19,17 +19,9 @@
 // marked at once where it goes, and the pass whitens its marks at its end,
 // so the next pass sees them white and this pass never sees them so.
 //
-// Finding them. A black pixel next to a mark m is next to the centre
-// m - s, m or m + s (s the stride of the plane: the mark seen from the row
-// above it, its own row and the row below), so three cursors walk the marks
-// as three sorted runs of centres. Centres are taken in windows of 64
-// positions, as bits: bit i of a window at `base` stands for position
-// base + i, and a centre c sets the bits of c - 1 .. c + 1. A window starts
-// one before the first centre not yet taken and takes every centre whose
-// three bits it holds; it then decides the positions before the first that
-// a centre still to come may reach, and carries the rest to the next window,
-// which starts exactly there. A centre only reaches its own row (the frame
-// cells lie between rows), so a band skips the centres before its first row.
+// Finding them: the walk of SparseWalk.h, from the marks as an array that
+// ends in the bound the cursors stop at. A band skips the centres before
+// its first row, which reach only their own row.
 //
 // A position decided must be black and have a white edge neighbour (else it
 // is no border pixel and stays); both are read sixteen cells at a time for a

@@ -95,12 +95,11 @@ public:
 
     // Where the reader is, kept here between its turns: the next mark to
     // take as a mark of the row above the one decided, of that row and of
-    // the row below, and the next position to decide.
+    // the row below.
     struct Cursors {
         std::uint64_t above = 0;
         std::uint64_t level = 0;
         std::uint64_t below = 0;
-        Position from = 0;
     };
     Cursors& ReaderCursors() { return cursors_; }
 

@@ -1,19 +1,20 @@
 #include "app/engine/PassChain.h"
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "app/engine/Progress.h"
 
 PassChain::PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress,
-                     std::uint64_t marksToFollow, double leastShare)
+                     std::uint64_t marksToFollow, ThreadPlan& plan)
     : steps_(steps),
       work_(work),
       progress_(progress),
       stop_(progress ? &progress->stop : nullptr),
       slots_(kSlots),
       marksToFollow_(std::max<std::uint64_t>(marksToFollow, 1)),
-      leastShare_(leastShare) {
+      plan_(plan) {
     Prepare(0);
 }
 
@@ -55,7 +56,7 @@ std::size_t PassChain::Limit(int pass) {
 // again. Each pass looked at touches only its own slot and its neighbours',
 // so two threads seldom meet.
 void PassChain::Run(int thread) {
-    ProcessorShare share(leastShare_);
+    const std::unique_ptr<HelperWatch> watch = thread == 1 ? plan_.WatchHelper() : nullptr;
     int idleRounds = 0;
     bool progressed = false;
     for (int pass = Oldest(); !Ended() && !StopAsked() && TakesPass(thread, Oldest()); ++pass) {
@@ -67,7 +68,7 @@ void PassChain::Run(int thread) {
         Retire();
         pass = Oldest() - 1;
         // Judged over rounds that did some work: rounds that wait are quick.
-        if (thread == 1 && progressed && share.Behind())
+        if (watch && progressed && watch->Behind())
             return helperBehind_.store(true, std::memory_order_relaxed);
         idleRounds = progressed ? 0 : idleRounds + 1;
         progressed = false;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/engine/ProcessorShare.h"
+#include "app/engine/Threads.h"
 
 struct ThinningProgress;
 
@@ -67,11 +67,10 @@ protected:
 //   written, and handing passes between the cores would move those rows
 //   between caches and keep one thread waiting on the other, which costs
 //   more than a light pass gains.
-// - Thread 1 leaves early where it had the processor for less than
-//   `leastShare` of the time over a run of turns (ProcessorShare) while more
-//   tasks are ready than there are cores: other work holds them, and a pass
-//   thread 1 holds while put aside stops every pass after it for a time
-//   slice. Thread 0 takes every pass, so the chain goes on alone.
+// - Thread 1 leaves early where the plan's watch finds it behind after a
+//   turn that did some work (HelperWatch): other work holds the cores, and
+//   a pass thread 1 holds while put aside stops every pass after it for a
+//   time slice. Thread 0 takes every pass, so the chain goes on alone.
 class PassChain {
 public:
     static constexpr int kPassesInFlight = 512;
@@ -80,7 +79,7 @@ public:
     static constexpr int kSharedPasses = 8;
 
     PassChain(std::size_t steps, PassWork& work, ThinningProgress* progress,
-              std::uint64_t marksToFollow = 1, double leastShare = ProcessorShare::kLeastShare);
+              std::uint64_t marksToFollow = 1, ThreadPlan& plan = MachinePlan());
 
     // Advances whatever pass is free and may go on until the chain ends, a
     // stop is asked or Abort is called (thread 1: until the passes it may
@@ -134,7 +133,7 @@ private:
     std::atomic<int> oldest_{0};
     std::atomic<int> newest_{0};
     std::uint64_t marksToFollow_;
-    double leastShare_;
+    ThreadPlan& plan_;
     std::atomic<bool> helperBehind_{false};
     std::atomic<int> lastPass_{0};
     std::atomic<int> handedOver_{0};

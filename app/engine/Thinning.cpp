@@ -6,17 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <thread>
 
 #include "app/engine/BandedPasses.h"
 #include "app/engine/DensePasses.h"
 #include "app/engine/LightPasses.h"
 #include "app/engine/MarkQueue.h"
 #include "app/engine/PassChain.h"
-#include "app/engine/ProcessorShare.h"
+#include "app/engine/SparseWalk.h"
 #include "app/engine/StatePlane.h"
+#include "app/engine/Threads.h"
 #include "image/Cimg.h"
 
 // The engine: Hilditch's passes over a plane of states (StatePlane), run as
@@ -90,9 +89,6 @@ constexpr std::size_t kMostToFollow = 4096;
 // against a few hand-offs between the threads), until one marks fewer than
 // half that.
 constexpr std::size_t kMostToBand = 1024;
-// Passes run alone before the bands are tried again after they were slowed
-// by other work, or while another task was ready to run.
-constexpr int kPassesAloneAfterLosing = 64;
 // A pass runs on bit-planes after one that marked this share of the
 // picture's pixels or more.
 constexpr std::uint64_t kDenseShare = 256;
@@ -101,10 +97,30 @@ constexpr std::uint64_t kDenseShare = 256;
 // next to the few marks, cost less than handing over.
 constexpr std::uint64_t kFading = 4;
 
+// The marks of the pass before as centres, as far as they are counted, then
+// one past every position.
+struct QueueRun {
+    static constexpr MarkQueue::Position kPast = MarkQueue::Position{1} << 62;
+
+    QueueRun(MarkQueue::View marks, std::uint64_t first, std::uint64_t counted,
+             MarkQueue::Position shift)
+        : marks(marks), k(first), counted(counted), centre(At(first, shift)) {}
+    void Next(MarkQueue::Position shift) { centre = At(++k, shift); }
+    MarkQueue::Position At(std::uint64_t index, MarkQueue::Position shift) const {
+        return index < counted ? marks.At(index) + shift : kPast;
+    }
+
+    MarkQueue::View marks;
+    std::uint64_t k;
+    std::uint64_t counted;
+    MarkQueue::Position centre;
+};
+
 class Thinner final : public PassWork {
 public:
-    Thinner(Cimg& store, int width, int height, ThinningProgress* progress)
-        : plane_(width, height),
+    Thinner(Cimg& store, int width, int height, ThinningProgress* progress, ThreadPlan& plan)
+        : plan_(plan),
+          plane_(width, height),
           store_(store),
           progress_(progress),
           rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1,
@@ -118,12 +134,9 @@ public:
 
     int Run(int threads) {
         if (DensePassesChosen() != DenseChoice::Never) return RunDense(threads);
-        PassChain chain(Rows(), *this, progress_, MarksToFollow());
+        PassChain chain(Rows(), *this, progress_, MarksToFollow(), plan_);
         chain_ = &chain;
-        // A second thread beside other work that holds the cores waits a
-        // time slice whenever it is put aside, and all passes after the one
-        // it holds wait with it.
-        const bool sideBySide = threads > 1 && SideBySideFits() && !MoreReadyThanCores(1);
+        const bool sideBySide = threads > 1 && SideBySideFits() && plan_.MayAddThread(0);
         if (sideBySide)
             RunSideBySide(chain, [&](int thread) { chain.Run(thread); });
         else
@@ -136,7 +149,7 @@ public:
             if (last == 0) return 0;
         }
         // A second thread put aside would hold up the join by a time slice.
-        if (sideBySide && !chain.HelperBehind() && !MoreReadyThanCores(1)) {
+        if (sideBySide && !chain.HelperBehind() && plan_.MayAddThread(last)) {
             const std::size_t middle = Rows() / 2;
             RunSideBySide(chain, [&](int thread) {
                 if (thread == 0)
@@ -178,24 +191,7 @@ private:
     // stops the other and comes out here.
     template <typename Work>
     static void RunSideBySide(PassChain& chain, Work work) {
-        std::exception_ptr helperError;
-        std::thread helper([&] {
-            try {
-                work(1);
-            } catch (...) {
-                helperError = std::current_exception();
-                chain.Abort();
-            }
-        });
-        try {
-            work(0);
-        } catch (...) {
-            chain.Abort();
-            helper.join();
-            throw;
-        }
-        helper.join();
-        if (helperError) std::rethrow_exception(helperError);
+        RunTwo([&] { work(0); }, [&] { work(1); }, [&] { chain.Abort(); });
     }
 
     // ---- Pass 0: plane rows from picture rows
@@ -286,88 +282,59 @@ private:
     // ---- Later passes: around the marks of the pass before
 
     // Decides, in raster order, the black pixels next to a mark of the pass
-    // before, going from one to the next without looking at the pixels
-    // between. A pixel next to a mark m is next to the centre m + s, m or
-    // m - s (s the stride: the mark seen from the row below it, its own row
-    // or the row above), so three cursors walk the marks as three sorted
-    // runs of centres: the marks of the row above, of the row, of the row
-    // below.
-    // Centres are taken in windows of 64 positions, as bits: bit i of a
-    // window at `base` stands for position base - 1 + i, and a centre at y
-    // sets the three bits of y - 1 .. y + 1 (never past the frame, so a
-    // centre only reaches its own row). A window decides its positions from
-    // base up to the first that a centre not yet taken may still reach, and
-    // hands the bits of the positions after it to the next window.
+    // before (SparseWalk), going from one to the next without looking at
+    // the pixels between, from where the turn before stopped.
     Advanced LaterPass(MarkQueue& in, MarkQueue& out, std::size_t done, std::size_t limit) {
-        constexpr MarkQueue::Position kNone = ~MarkQueue::Position{0};
         const std::size_t s = plane_.Stride();
         const RemovalTable& removable = removable_;
         Cell* const plane = plane_.Row(0);
         // Every mark of the pass before up to row limit + 1 is counted.
         const std::uint64_t counted = in.Counted();
         const MarkQueue::View marks = in.Read();
-        MarkQueue::Cursors at =
-            in.ReaderCursors();  // kept here for the turn: the stores of marks may not touch it
-        const auto centre = [&](std::uint64_t k, std::size_t shift) {
-            return k < counted ? marks.At(k) + shift : kNone;
-        };
-        MarkQueue::Position above = centre(at.above, s), level = centre(at.level, 0),
-                            below = centre(at.below, -s);
+        MarkQueue::Cursors& at = in.ReaderCursors();
+        // The cursors: `above` takes the marks of the row above the one
+        // decided (centres mark + s), `below` those of the row below.
+        QueueRun below{marks, at.below, counted, -s};
+        // Centres before the row are taken, or are the marks of row 1 seen
+        // from the row above, the frame: nothing to decide there.
+        while (below.centre < (done + 1) * s) below.Next(-s);
         const MarkQueue::Position stop = (limit + 1) * s;  // decides only positions below
-        MarkQueue::Position from = std::max<MarkQueue::Position>(at.from, (done + 1) * s);
-        // Centres before `from` are the marks of row 1 seen from the row
-        // above, the frame: nothing to decide there.
-        while (below < from) below = centre(++at.below, -s);
-        std::uint64_t carried = 0;  // bits of this window's positions from centres taken before
+        SparseWalk<QueueRun> walk(s, below, QueueRun{marks, at.level, counted, 0},
+                                  QueueRun{marks, at.above, counted, s}, stop);
         std::uint64_t marked = 0;
         MarkQueue::Appender appender = out.Append(64);
         for (std::size_t windows = 0;; ++windows) {
             // The next window, and whether it is still this turn's.
-            const MarkQueue::Position base = std::max(std::min({above, level, below}) - 1, from);
+            const MarkQueue::Position base = walk.First() - 1;
             if (base >= stop) {
                 done = limit;
                 break;
             }
             // A turn ends between rows, once it has finished one.
-            if (carried == 0 &&
+            if (walk.Carried() == 0 &&
                 ((windows >= kWindowsPerTurn && base / s - 1 > done) || chain_->StopAsked())) {
                 done = base / s - 1;  // every row before the window's is decided
                 break;
             }
-            // The last centre taken: its three bits must fit, and it must lie
-            // in a row this turn may decide, or its bits in the row after
-            // would be lost.
-            const MarkQueue::Position last = std::min(base + 61, stop - 1);
-            std::uint64_t around = carried;
-            for (; above <= last; above = centre(++at.above, s)) around |= 7ull << (above - base);
-            for (; level <= last; level = centre(++at.level, 0)) around |= 7ull << (level - base);
-            for (; below <= last; below = centre(++at.below, -s)) around |= 7ull << (below - base);
-            // Positions from base to end - 1 have all their centres taken.
-            const MarkQueue::Position end =
-                std::min({std::min({above, level, below}) - 1, base + 63, stop});
             if (!appender.Fits(64)) {
                 out.Commit(appender);
                 appender = out.Append(64);
             }
-            std::uint64_t due =
-                around & ((2ull << (end - base)) - 2) & StatePlane::BlackBits(plane + base - 1);
+            std::uint64_t due = walk.Take() & StatePlane::BlackBits(plane + base);
             for (; due != 0; due &= due - 1) {
-                const MarkQueue::Position x =
-                    base - 1 + static_cast<unsigned>(std::countr_zero(due));
+                const MarkQueue::Position x = base + static_cast<unsigned>(std::countr_zero(due));
                 const std::uint64_t goes = Decide(removable, plane + x, s);
                 appender.Put(x, goes);
                 marked += goes;
             }
-            carried = end < base + 63 ? around >> (end - base) : 0;
-            from = end;
             // Now and then, the marks this pass reads no more.
             if (appender.count - out.OwnWhitened() >= kMarksToWhiten)
                 WhitenOwnMarks(out, appender, ReadNoMoreBefore(base));
         }
-        WhitenOwnMarks(out, appender, done == Rows() ? kNone : ReadNoMoreBefore((done + 1) * s));
+        WhitenOwnMarks(out, appender,
+                       done == Rows() ? QueueRun::kPast : ReadNoMoreBefore((done + 1) * s));
         out.Commit(appender);
-        at.from = from;
-        in.ReaderCursors() = at;
+        at = {walk.Down().k, walk.Level().k, walk.Up().k};
         in.Release(at.above);
         return {done, marked};
     }
@@ -408,33 +375,28 @@ private:
         const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
         const std::size_t many = MarksToBand();
         std::unique_ptr<BandedPasses> banded;
-        int bandFrom = 0;
-        int wait = kPassesAloneAfterLosing;
+        BackOff backOff;
         for (int pass = handed + 1;; ++pass) {
             if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
             std::size_t marked = 0;
             if (!passes.Next(stop, marked)) return 0;
             if (marked == 0) return pass;
-            if (threads < 2 || marked < many || pass < bandFrom) continue;
+            if (threads < 2 || marked < many || !backOff.MayTry(pass)) continue;
             const std::size_t split = BandedPasses::Split(passes.Before(), plane_.Stride());
             if (split < 2 || split > Rows()) continue;
             // A try costs a thread's start and the passes until it is
-            // judged: none while another task holds the other core.
-            if (MoreReadyThanCores(1)) {
-                bandFrom = pass + kPassesAloneAfterLosing;
+            // judged: none where the plan says the thread would wait.
+            if (!plan_.MayAddThread(pass)) {
+                backOff.Refused(pass);
                 continue;
             }
             if (!banded)
-                banded = std::make_unique<BandedPasses>(plane_, removable_, progress_, many / 2);
+                banded =
+                    std::make_unique<BandedPasses>(plane_, removable_, progress_, many / 2, plan_);
             const BandedPasses::Outcome outcome = banded->Run(passes, pass + 1, split);
             if (outcome.stopped) return 0;
             if (outcome.last != 0) return outcome.last;
-            if (outcome.behind) {
-                // Bands that ran as long as the last wait met other work
-                // that came and went; else it is still there.
-                wait = outcome.next - (pass + 1) >= wait ? kPassesAloneAfterLosing : 2 * wait;
-                bandFrom = outcome.next + wait;
-            }
+            if (outcome.behind) backOff.Behind(pass + 1, outcome.next);
             pass = outcome.next - 1;
         }
     }
@@ -459,7 +421,7 @@ private:
             return always || marked >= dense || (pass > 1 && marked * kFading < before);
         };
         // Two threads where the chain would run them side by side.
-        const int passThreads = threads > 1 && SideBySideFits() && !MoreReadyThanCores(1) ? 2 : 1;
+        const int passThreads = threads > 1 && SideBySideFits() && plan_.MayAddThread(0) ? 2 : 1;
         LightPasses::Marks marks;
         int pass = 0;
         {
@@ -533,6 +495,7 @@ private:
         }
     }
 
+    ThreadPlan& plan_;
     const RemovalTable& removable_ = Removal();
     StatePlane plane_;
     Cimg& store_;
@@ -545,12 +508,12 @@ private:
 
 }  // namespace
 
-int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress) {
+int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, ThreadPlan& plan) {
     // Bounds past the store's size would ask for rows it does not have.
     const int width = static_cast<int>(std::clamp<std::int64_t>(W, 0, store.GetWidth()));
     const int height = static_cast<int>(std::clamp<std::int64_t>(H, 0, store.GetHeight()));
     if (width == 0 || height == 0) return 1;
-    return Thinner(store, width, height, progress).Run(threads);
+    return Thinner(store, width, height, progress, plan).Run(threads);
 }
 
 int ThinningThreads(int W, int H) {
@@ -561,5 +524,5 @@ int ThinningThreads(int W, int H) {
     constexpr std::int64_t kSideBySideMinPixels = 768 * 768;
     constexpr int kSideBySideMinRows = 256;
     const bool bigEnough = std::int64_t{W} * H >= kSideBySideMinPixels && H >= kSideBySideMinRows;
-    return bigEnough && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    return bigEnough && UsableCores() >= 2 ? 2 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "app/engine/Neighbourhood.h"
 #include "app/engine/Progress.h"
+#include "app/engine/Threads.h"
 
 class Cimg;
 
@@ -12,15 +13,17 @@ class Cimg;
 // With two threads, consecutive passes run side by side, a few rows apart,
 // where the picture is at least 62 pixels wide and 9 rows high, and the
 // late passes that still mark many pixels run in two bands of rows; the
-// result is the same. Where other work holds the cores, the second thread
-// steps aside and the engine goes on alone.
+// result is the same. The plan says when a second thread may start and when
+// it is losing to other work and steps aside (Threads.h); the default reads
+// the machine.
 //
 // With a progress record, another thread may follow the work and stop it:
 // a stop request is seen before the engine's next row, and then Thin leaves
 // the store's pixels as they were when it started and returns 0.
-int Thin(Cimg& store, int W, int H, int threads = 1, ThinningProgress* progress = nullptr);
+int Thin(Cimg& store, int W, int H, int threads = 1, ThinningProgress* progress = nullptr,
+         ThreadPlan& plan = MachinePlan());
 
 // The threads worth giving Thin for a W x H picture on this machine: two
-// where it has two cores and the picture is big enough for the second
+// where the process has two usable cores (UsableCores) and the picture is big enough for the second
 // thread to gain more than it costs.
 int ThinningThreads(int W, int H);

@@ -115,6 +115,15 @@ void Check(const ReadableFile& file, int error) {
     throw Error(messages::InvalidPicture(file.Name(), "PNG", spng_strerror(error)), Reason::Png);
 }
 
+// An ancillary chunk the file may lack: false when it does. Any other
+// failure is the file's, and its reason is kept: libspng answers every later
+// call with "non-recoverable state" only.
+bool Present(const ReadableFile& file, int error) {
+    if (error == SPNG_ECHUNKAVAIL) return false;
+    Check(file, error);
+    return true;
+}
+
 // ---- How rows become the raster's.
 
 enum ColourType : std::uint8_t {
@@ -187,7 +196,7 @@ unsigned To8Bits(unsigned sample) {
 // transparent grey composited over white.
 std::vector<TRGBQuad> ColourTable(spng_ctx* ctx, const ReadableFile& file, const spng_ihdr& h) {
     spng_trns trns{};
-    const bool transparency = spng_get_trns(ctx, &trns) == 0;
+    const bool transparency = Present(file, spng_get_trns(ctx, &trns));
     std::vector<TRGBQuad> table;
     if (h.color_type == kPalette) {
         spng_plte plte{};
@@ -291,6 +300,33 @@ private:
     std::size_t width_;
 };
 
+// The largest index of a palette raster's pixels.
+unsigned LargestIndex(const TBitmap& bitmap) {
+    const int bits = BitsPerPixel(bitmap.PixelFormat());
+    const auto width = static_cast<std::size_t>(bitmap.Width());
+    unsigned largest = 0;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = std::as_const(bitmap).ScanLine(y);
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t bit = x * static_cast<std::size_t>(bits);
+            const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+            largest = std::max(largest, index);
+        }
+    }
+    return largest;
+}
+
+// Pixels may use entries past a short palette; the table then gets every
+// entry of the depth, the missing ones black, as libpng gives them, so the
+// raster and a BMP file written from it hold no index past their table.
+void PadColourTable(const spng_ihdr& h, TBitmap& bitmap) {
+    const std::size_t entries = std::size_t{1} << h.bit_depth;
+    std::vector<TRGBQuad> table = bitmap.ColourTable();
+    if (table.size() >= entries || LargestIndex(bitmap) < table.size()) return;
+    table.resize(entries, TRGBQuad{0, 0, 0, 0});
+    bitmap.SetColourTable(std::move(table));
+}
+
 std::vector<TRGBQuad> GreyRamp() {
     std::vector<TRGBQuad> table(256);
     for (unsigned i = 0; i < 256; ++i) {
@@ -301,9 +337,9 @@ std::vector<TRGBQuad> GreyRamp() {
 }
 
 // A pHYs chunk in pixels per metre.
-void CopyResolution(spng_ctx* ctx, TBitmap& bitmap) {
+void CopyResolution(spng_ctx* ctx, const ReadableFile& file, TBitmap& bitmap) {
     spng_phys phys{};
-    if (spng_get_phys(ctx, &phys) != 0 || phys.unit_specifier != 1) return;
+    if (!Present(file, spng_get_phys(ctx, &phys)) || phys.unit_specifier != 1) return;
     if (phys.ppu_x > INT32_MAX || phys.ppu_y > INT32_MAX) return;
     bitmap.SetResolution(static_cast<std::int32_t>(phys.ppu_x),
                          static_cast<std::int32_t>(phys.ppu_y));
@@ -337,7 +373,7 @@ void Decode(ReadableFile& file, TBitmap& bitmap) {
     spng_ihdr h{};
     Check(file, spng_get_ihdr(ctx, &h));
     spng_trns trns{};
-    const bool transparency = spng_get_trns(ctx, &trns) == 0;
+    const bool transparency = Present(file, spng_get_trns(ctx, &trns));
     const Plan plan = PlanFor(h, transparency);
 
     // Width and height are at most 2^31 - 1 (libspng checks them).
@@ -355,7 +391,8 @@ void Decode(ReadableFile& file, TBitmap& bitmap) {
     const int flags = plan.route == Route::Composited ? SPNG_DECODE_TRNS : 0;
     Check(file, spng_decode_image(ctx, nullptr, 0, plan.format, flags | SPNG_DECODE_PROGRESSIVE));
     DecodeRows(ctx, file, h, plan, throughWorkRow ? work.data() : nullptr, bitmap);
-    CopyResolution(ctx, bitmap);
+    if (h.color_type == kPalette) PadColourTable(h, bitmap);
+    CopyResolution(ctx, file, bitmap);
 }
 
 }  // namespace
@@ -364,7 +401,13 @@ void LoadPng(const std::string& fileName, TBitmap& bitmap) {
     bitmap.Clear();
     ReadableFile file(fileName);
     TBitmap decoded;
-    Decode(file, decoded);
+    try {
+        Decode(file, decoded);
+    } catch (const Error&) {
+        file.CheckUnchanged();
+        throw;
+    }
+    file.CheckUnchanged();
     bitmap = std::move(decoded);
 }
 

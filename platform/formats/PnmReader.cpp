@@ -307,10 +307,16 @@ void ReadSamples(ReadableFile& file, const Header& h, TBitmap& bitmap) {
 void LoadPnm(const std::string& fileName, TBitmap& bitmap) {
     bitmap.Clear();
     ReadableFile file(fileName);
-    const Header header = ReadHeader(file);
     TBitmap decoded;
-    MakeRaster(header, decoded);
-    ReadSamples(file, header, decoded);
+    try {
+        const Header header = ReadHeader(file);
+        MakeRaster(header, decoded);
+        ReadSamples(file, header, decoded);
+    } catch (const Error&) {
+        file.CheckUnchanged();
+        throw;
+    }
+    file.CheckUnchanged();
     bitmap = std::move(decoded);
 }
 

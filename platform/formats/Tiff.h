@@ -9,16 +9,20 @@ namespace platform {
 class TBitmap;
 
 // Reads the first page of a TIFF file (libtiff; either byte order, BigTIFF
-// too). Strips of 1-bit pixels with either photometric (uncompressed,
-// PackBits, CCITT G3 and G4, LZW, Deflate, any compression libtiff decodes)
-// become pf1bit with the table their photometric means, 8-bit greys pf8bit
-// with a table of greys, 8-bit RGB pf24bit. Every other form libtiff reads
-// (palettes, 16-bit samples, alpha, tiles, separate planes, YCbCr, CMYK)
-// becomes pf24bit through libtiff's RGBA interface, alpha composited over
-// white. Rows are taken in the order the file stores them (the Orientation
-// tag is not applied). The resolution carries over. Raises Error (Tiff with
-// the library's message, BadSize, TooLarge past MaxPixelBytes(), CannotOpen)
-// and leaves the raster empty.
+// too), with read() and never a memory map. Strips of 1-bit pixels with
+// either photometric (uncompressed, PackBits, CCITT G3 and G4, LZW,
+// Deflate, any compression libtiff decodes) become pf1bit with the table
+// their photometric means, 8-bit greys pf8bit with a table of greys, 8-bit
+// RGB pf24bit. Every other form libtiff reads (palettes, 16-bit samples,
+// alpha, tiles, separate planes, YCbCr, CMYK) becomes pf24bit through
+// libtiff's RGBA interface, alpha composited over white. The picture is
+// turned as the Orientation tag says (its resolution with it). Any error
+// libtiff reports while reading pixels stops the read: when the data of a
+// strip or tile runs past the end of the file, the rows before its band are
+// kept, the rest black, and MissingRows() counts those; otherwise, and when
+// no row came before, Error(Tiff) with libtiff's reason. Also raises Error
+// (BadSize, TooLarge past MaxPixelBytes(), CannotOpen, Changed for a file
+// written while read) and leaves the raster empty.
 void LoadTiff(const std::string& fileName, TBitmap& bitmap);
 
 // The whole TIFF file of a raster, one page, little-endian: a

@@ -12,12 +12,19 @@
 
 namespace platform {
 
-// The first error libtiff reports on a file, for the error raised after the
-// call that failed; warnings are dropped. Nothing reaches the standard error.
+// The errors libtiff reports on a file, for the error raised after a call
+// that failed or reported one: the first since Clear(), the call's own
+// reason (an error reported by an earlier call that went on is not it).
+// Warnings are dropped. Nothing reaches the standard error.
 struct TiffMessages {
     std::array<char, 512> first{};
 
-    std::string Text() const { return first[0] != 0 ? first.data() : "unreadable"; }
+    void Clear() noexcept { first[0] = 0; }
+    bool Reported() const noexcept { return first[0] != 0; }
+    // The first error, or `otherwise` when libtiff gave none.
+    std::string Text(const std::string& otherwise = "unreadable") const {
+        return Reported() ? first.data() : otherwise;
+    }
 };
 
 // Options for opening a file: the handlers that fill `sink`, and no

@@ -37,6 +37,8 @@ enum class Reason {
     Png,
     Tiff,
     NotBlackAndWhite,
+    // A file written or cut while it was read
+    Changed,
 };
 
 // The one exception type of the platform layer: carries the platform's

@@ -36,7 +36,11 @@ InputFile::InputFile(const std::string& fileName, std::size_t cap)
     fd_ = FileDescriptor(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd_.Valid()) CannotOpen();
     struct stat info {};
-    if (::fstat(fd_.Get(), &info) != 0 || S_ISDIR(info.st_mode)) CannotOpen();
+    if (::fstat(fd_.Get(), &info) != 0) CannotOpen();
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        CannotOpen();
+    }
     regular_ = S_ISREG(info.st_mode);
     size_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
@@ -117,8 +121,11 @@ bool InputFile::SkipTo(std::uint64_t offset) {
     return true;
 }
 
+// Says the system's reason, errno at the call.
 void InputFile::CannotOpen() const {
-    throw Error(messages::CannotOpenFile(fileName_), Reason::CannotOpen);
+    const int error = errno;
+    throw Error(messages::CannotOpenFile(fileName_, std::strerror(error)), Reason::CannotOpen,
+                error);
 }
 
 std::size_t InputFile::TakeBuffered(std::uint8_t* out, std::size_t count) {

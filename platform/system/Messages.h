@@ -2,17 +2,32 @@
 
 #include <string>
 
-// The platform's own message texts, as the user meets them.
+#include "platform/system/QuotedName.h"
+#include "platform/system/Translation.h"
+
+// The platform's own message texts, as the user meets them: written in
+// English, told in the language of the message style (the window's is
+// Japanese, po/ja.po holds the translations), file names shown as the
+// style says.
 namespace platform::messages {
 
-inline constexpr const char kScanLineOutOfRange[] =
-    "スキャンライン のインデックスが範囲を越えました";
-inline constexpr const char kInvalidBitmap[] = "ビットマップ イメージは有効ではありません";
-inline constexpr const char kOutOfResources[] = "リソースが不足しています";
+// A fixed text, translated where it is used.
+struct Text {
+    const char* english;
 
-// "ファイル %s を作成できません" with the file name.
+    operator std::string() const { return Translated(english); }
+    friend bool operator==(const std::string& told, const Text& text) {
+        return told == std::string(text);
+    }
+};
+
+inline constexpr Text kScanLineOutOfRange{"scan line index out of range"};
+inline constexpr Text kInvalidBitmap{"bitmap image is not valid"};
+inline constexpr Text kOutOfResources{"out of system resources"};
+
+// "cannot create file %s" with the file name.
 inline std::string CannotCreateFile(const std::string& fileName) {
-    return "ファイル " + fileName + " を作成できません";
+    return Formatted("cannot create file %s", {NameInMessage(fileName)});
 }
 
 // The same, with the system's reason after it ("No space left on device"),
@@ -21,26 +36,39 @@ inline std::string CannotCreateFile(const std::string& fileName, const std::stri
     return CannotCreateFile(fileName) + ": " + why;
 }
 
-// "ファイル %s を開けません" with the file name.
+// "cannot open file %s" with the file name.
 inline std::string CannotOpenFile(const std::string& fileName) {
-    return "ファイル " + fileName + " を開けません";
+    return Formatted("cannot open file %s", {NameInMessage(fileName)});
 }
 
-// "JPEG エラー #%d" with libjpeg's message code.
+// The same with the system's reason ("Too many open files").
+inline std::string CannotOpenFile(const std::string& fileName, const std::string& why) {
+    return CannotOpenFile(fileName) + ": " + why;
+}
+
+// "JPEG error #%d" with libjpeg's message code.
 inline std::string JpegError(int code) {
-    return "JPEG エラー #" + std::to_string(code);
+    return Formatted("JPEG error #%d", {std::to_string(code)});
 }
 
 // Our own texts for the formats the command line reads and writes besides
 // BMP and JPEG. They name the file: one command may read many.
 inline std::string UnknownFormat(const std::string& fileName) {
-    return fileName + ": format not recognised (not BMP, JPEG, PNG, TIFF or PBM/PGM/PPM)";
+    return NameInMessage(fileName) +
+           ": format not recognised (not BMP, JPEG, PNG, TIFF or PBM/PGM/PPM)";
 }
 
 // A file of a known format that its reader refuses; detail says why.
 inline std::string InvalidPicture(const std::string& fileName, const std::string& format,
                                   const std::string& detail) {
-    return fileName + ": not a valid " + format + " picture: " + detail;
+    return NameInMessage(fileName) + ": not a valid " + format +
+           " picture: " + PrintableText(detail);
+}
+
+// A file that another program wrote or cut while it was read.
+inline std::string ChangedWhileRead(const std::string& fileName) {
+    return NameInMessage(fileName) +
+           ": the file changed while it was read; read it again once it is written";
 }
 
 // A writer of a black-and-white format given a picture with other colours.

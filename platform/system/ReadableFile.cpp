@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/system/Error.h"
 #include "platform/system/Messages.h"
 
@@ -13,16 +16,22 @@ ReadableFile::ReadableFile(const std::string& fileName) : name_(fileName) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) CannotRead();
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        const int error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
+        errno = error;
         CannotRead();
     }
     stream_ = ::fdopen(fd, "rb");
     if (stream_ == nullptr) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         CannotRead();
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
+    changed_ = info.st_ctim;
 }
 
 ReadableFile::~ReadableFile() {
@@ -40,8 +49,19 @@ bool ReadableFile::CheckedEnd() const {
     return false;
 }
 
+void ReadableFile::CheckUnchanged() const {
+    struct stat info {};
+    if (::fstat(::fileno(stream_), &info) != 0) CannotRead();
+    const bool same = static_cast<std::uint64_t>(info.st_size) == size_ &&
+                      info.st_ctim.tv_sec == changed_.tv_sec &&
+                      info.st_ctim.tv_nsec == changed_.tv_nsec;
+    if (!same) throw Error(messages::ChangedWhileRead(name_), Reason::Changed);
+}
+
+// Says the system's reason, errno at the call.
 void ReadableFile::CannotRead() const {
-    throw Error(messages::CannotOpenFile(name_), Reason::CannotOpen);
+    const int error = errno;
+    throw Error(messages::CannotOpenFile(name_, std::strerror(error)), Reason::CannotOpen, error);
 }
 
 }  // namespace platform

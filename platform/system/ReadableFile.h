@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace platform {
@@ -35,6 +36,10 @@ public:
     }
 
     [[noreturn]] void CannotRead() const;
+    // Raises Error(Changed) when the file is no longer as it was opened (its
+    // size or its time of change moved): written or cut while it was read,
+    // its picture may be a mix of two or a part of one.
+    void CheckUnchanged() const;
 
 private:
     bool CheckedEnd() const;
@@ -42,6 +47,7 @@ private:
     std::string name_;
     std::FILE* stream_ = nullptr;
     std::uint64_t size_ = 0;
+    struct timespec changed_ {};
 };
 
 }  // namespace platform

@@ -41,7 +41,13 @@ std::string EndOfLinks(const std::string& fileName) {
         if (static_cast<std::size_t>(length) == target.size())
             RaiseCannotCreate(fileName, ENAMETOOLONG);
         const std::string next(target.data(), static_cast<std::size_t>(length));
-        path = next.front() == '/' ? next : Split(path).folder + "/" + next;
+        if (next.front() == '/') {
+            path = next;
+        } else {
+            path = Split(path).folder;
+            path += '/';
+            path += next;
+        }
     }
     RaiseCannotCreate(fileName, ELOOP);
 }

@@ -111,8 +111,8 @@ TEST_F(Batch, EachFileIsThinnedOrNamedAndTheSummaryComesLast) {
                                         ": format not recognised (not BMP, JPEG, PNG, TIFF or "
                                         "PBM/PGM/PPM)");
             if (input == "blocked.bmp")
-                expectedLines.push_back("corvanel-thin: ファイル " + Out("blocked.bmp") +
-                                        " を作成できません: Is a directory");
+                expectedLines.push_back("corvanel-thin: cannot create file " + Out("blocked.bmp") +
+                                        ": Is a directory");
         }
         std::vector<std::string> lines = Lines(outcome.err);
         ASSERT_FALSE(lines.empty());
@@ -245,7 +245,7 @@ TEST_F(Batch, StandardStreamsThatFail) {
         dir, "bash -c " + Quote("{ sleep 0.5; " + Thin() + " " + Quote(dir.File("square.bmp")) +
                                 " -; } | true; echo ${PIPESTATUS[0]}"));
     EXPECT_EQ(closed.out, "3\n") << closed.err;
-    EXPECT_NE(closed.err.find("ファイル standard output を作成できません"), std::string::npos)
+    EXPECT_NE(closed.err.find("cannot create file /dev/stdout: Broken pipe"), std::string::npos)
         << closed.err;
     EXPECT_TRUE(Listing(dir.File("out")).empty());
 }

@@ -54,6 +54,31 @@ TEST_F(CorvanelThin, TimingsNameEachStepAndThePasses) {
     EXPECT_NE(outcome.err.find("(2 passes)"), std::string::npos) << outcome.err;
 }
 
+// Any number of threads thins a picture big enough for two to the same
+// bytes, under taskset's one core too where taskset is there.
+TEST_F(CorvanelThin, ThreadsChangeNothingButTheTime) {
+    std::vector<std::string> rows(800, std::string(800, '#'));
+    rows[400][400] = '.';
+    const TextPicture big = TextPicture::FromRows(rows);
+    WriteBytes(dir.File("big.bmp"), Bmp24(big.width, big.height, big.Bgr()));
+    const auto thin = [&](const std::string& prefix, const std::string& options) {
+        std::filesystem::remove(dir.File("out.bmp"));
+        const Outcome outcome =
+            RunShell(dir, prefix + Quote(CORVANEL_THIN) + " " + options + " " +
+                              Quote(dir.File("big.bmp")) + " " + Quote(dir.File("out.bmp")));
+        EXPECT_EQ(outcome.status, 0) << options << ": " << outcome.err;
+        return ReadBytes(dir.File("out.bmp"));
+    };
+    const std::vector<std::uint8_t> one = thin("", "--threads 1");
+    EXPECT_NE(one, ReadBytes(dir.File("big.bmp")));
+    EXPECT_EQ(thin("", "--threads 2"), one);
+    EXPECT_EQ(thin("", "--threads=8"), one);
+    EXPECT_EQ(thin("", ""), one);
+    if (RunShell(dir, "taskset -c 0 true").status == 0) {
+        EXPECT_EQ(thin("taskset -c 0 ", "--threads 2"), one);
+    }
+}
+
 TEST_F(CorvanelThin, NoThinWritesThePictureBackAsLoaded) {
     const Outcome outcome = RunThin(
         dir, "--no-thin " + Quote(dir.File("square.bmp")) + " " + Quote(dir.File("out.bmp")));
@@ -67,9 +92,10 @@ TEST_F(CorvanelThin, WarnsAboutAPictureThatIsNotTwentyFourBitAndGoesOn) {
     const Outcome outcome =
         RunThin(dir, Quote(dir.File("palette.bmp")) + " " + Quote(dir.File("out.bmp")));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.err.find(
-                  "画像が24ビットマップ形式ではありません．正常に処理できない可能性があります．"),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.err.find(
+            "palette.bmp: the picture is not a 24-bit bitmap; it may not be processed correctly"),
+        std::string::npos)
         << outcome.err;
     EXPECT_EQ(RowsOfFile(dir.File("out.bmp")), (std::vector<std::string>{"...", "###", "..."}));
 }
@@ -112,8 +138,8 @@ TEST_F(CorvanelThin, AnOutputThatCannotBeWrittenSaysWhyAndLeavesWhatWasThere) {
             RunShell(dir, c.limit + Quote(CORVANEL_THIN) + " " + Quote(dir.File("big.bmp")) + " " +
                               Quote(dir.File(c.output)));
         EXPECT_EQ(outcome.status, 3) << outcome.err;
-        EXPECT_EQ(outcome.err, "corvanel-thin: ファイル " + dir.File(c.output) +
-                                   " を作成できません: " + c.reason + "\n");
+        EXPECT_EQ(outcome.err, "corvanel-thin: cannot create file " + dir.File(c.output) + ": " +
+                                   c.reason + "\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("no-such-folder")));
     EXPECT_EQ(ReadBytes(dir.File("folder/keep.txt")), std::vector<std::uint8_t>{'k'});
@@ -131,7 +157,7 @@ TEST_F(CorvanelThin, AnOutputFolderThatCannotBeWrittenFailsBeforeTheWork) {
         const Outcome outcome = RunThin(
             dir, "--timings " + Quote(dir.File("square.bmp")) + " " + Quote(dir.File(output)));
         EXPECT_EQ(outcome.status, 3) << output;
-        EXPECT_NE(outcome.err.find("を作成できません: "), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("cannot create file "), std::string::npos) << outcome.err;
         EXPECT_EQ(outcome.err.find("load "), std::string::npos)
             << output << " was checked after loading";
     }
@@ -219,16 +245,27 @@ TEST_F(CorvanelThin, UsageErrorsNameTheArgumentAndHelpSucceeds) {
         {"a.bmp b.bmp --threshold", "'--threshold' needs a value"},
         {"--no-thin --threshold 100 a.bmp b.bmp", "--threshold has no effect with --no-thin"},
         {"--no-thin=yes a.bmp b.bmp", "'--no-thin' takes no value"},
-        {"--format gif a.bmp b.bmp", "--format 'gif' is not bmp, png, pbm or tiff"},
+        {"--format gif a.bmp b.bmp",
+         "--format 'gif' is not bmp, png, pbm, tiff, svg, dxf or geojson"},
         {"--format= a.bmp b.bmp", "--format '' is not"},
         {"--jobs 0 a.bmp --output-dir d", "--jobs '0' is not a number of files from 1 to 1024"},
         {"--jobs 2x a.bmp --output-dir d", "--jobs '2x' is not a number"},
+        {"--threads 0 a.bmp b.bmp", "--threads '0' is not a number of threads from 1 to 256"},
+        {"--threads two a.bmp b.bmp", "--threads 'two' is not a number"},
         {"--max-memory 4Q a.bmp b.bmp", "--max-memory '4Q' is not a size such as 4G"},
         {"--max-memory 0 a.bmp b.bmp", "--max-memory '0' is not a size"},
         {"--output-dir '' a.bmp", "--output-dir '' names no folder"},
         {"--output-dir d", "INPUT is missing before --output-dir"},
         {"a.bmp - --output-dir d", "standard input ('-') cannot be part of a batch"},
         {"--bogus=1 a.bmp b.bmp", "unknown option '--bogus=1'"},
+        {"--prune 0 a.bmp b.bmp", "--prune '0' is not a length in pixels from 1 to 1000000"},
+        {"--prune 8px a.bmp b.bmp", "--prune '8px' is not a length"},
+        {"--no-thin --prune 8 a.bmp b.bmp", "--prune has no effect with --no-thin"},
+        {"--graph g.txt a.bmp b.bmp", "--graph 'g.txt' is not a file name ending in .csv or .json"},
+        {"--simplify -1 a.bmp b.svg", "--simplify '-1' is not a distance in pixels"},
+        {"--simplify 1e3 a.bmp b.svg", "--simplify '1e3' is not a distance"},
+        {"--simplify . a.bmp b.svg", "--simplify '.' is not a distance"},
+        {"--join=yes a.bmp b.svg", "'--join' takes no value"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = RunThin(dir, c.arguments);

@@ -154,9 +154,8 @@ TEST(CorvanelThinInputs, JpegIsReadByContentUnderAnyName) {
     }
     const Thinned grey = ThinToBmp(dir, DataFile("grey.jpg"));
     EXPECT_EQ(grey.outcome.status, 0);
-    EXPECT_NE(
-        grey.outcome.err.find(DataFile("grey.jpg") + ": 画像が24ビットマップ形式ではありません"),
-        std::string::npos)
+    EXPECT_NE(grey.outcome.err.find(DataFile("grey.jpg") + ": the picture is not a 24-bit bitmap"),
+              std::string::npos)
         << grey.outcome.err;
 }
 
@@ -222,6 +221,28 @@ TEST(CorvanelThinOutputs, EachFormatReadsBackAsTheBmpResult) {
         }
         std::filesystem::remove(output);
     }
+}
+
+// A PNG whose pixels use entries past its palette of two, written as it is:
+// an 8-bit BMP whose colour table covers every index (the missing entries
+// black), which Pillow reads as the picture.
+TEST(CorvanelThinOutputs, PaletteBmpOfAPngPastItsPaletteIsValid) {
+    TempDir dir;
+    const std::string output = dir.File("out.bmp");
+    const Outcome outcome = RunThin(
+        dir, "--no-thin " + Quote(testing_support::DataFile("wild/png-index-past-palette.png")) +
+                 " " + Quote(output));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::uint8_t> bmp = testing_support::ReadBytes(output);
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(bmp[28], 8) << "bits a pixel";
+    const unsigned colours = bmp[46] | bmp[47] << 8 | bmp[48] << 16 | bmp[49] << 24;
+    EXPECT_TRUE(colours == 0 || colours >= 6) << colours << " colours for indices up to 5";
+    const Outcome readBack = RunShell(
+        dir, Quote(CORVANEL_PILLOW_PYTHON) + " " + Quote(CORVANEL_READ_BACK) + " " + Quote(output) +
+                 " " + Quote(testing_support::DataFile("wild/ref-index-past-palette.bmp")));
+    EXPECT_EQ(readBack.out, "BMP P 0\n") << readBack.err;
+    EXPECT_EQ(readBack.status, 0) << "Pillow reads other pixels";
 }
 
 // PBM holds only black and white: a colour picture is refused before

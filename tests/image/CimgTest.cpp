@@ -28,12 +28,12 @@ std::vector<std::uint8_t> ColourPixels() {
 class CimgTest : public ::testing::Test {
 protected:
     std::string WriteColourBmp(const std::string& name) {
-        const std::string file = dir.File(name);
+        std::string file = dir.File(name);
         WriteBytes(file, Bmp24(3, 2, ColourPixels()));
         return file;
     }
     std::string CopyOf(const std::string& source, const std::string& name) {
-        const std::string file = dir.File(name);
+        std::string file = dir.File(name);
         std::filesystem::copy_file(source, file);
         return file;
     }

@@ -10,7 +10,7 @@ import pytest
 
 import corvanel
 
-FUNCTIONS = ["thin", "binarize", "read", "write"]
+FUNCTIONS = ["thin", "binarize", "read", "write", "prune", "trace", "skeleton_graph"]
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)
@@ -39,12 +39,41 @@ def stub_signatures():
     return signatures
 
 
+def stub_classes():
+    stub = pathlib.Path(corvanel.__file__).with_name("corvanel.pyi")
+    tree = ast.parse(stub.read_text())
+    return {node.name: {item.name if isinstance(item, ast.FunctionDef) else item.target.id
+                        for item in node.body if isinstance(item, (ast.FunctionDef, ast.AnnAssign))}
+            for node in tree.body if isinstance(node, ast.ClassDef)}
+
+
+def test_the_stub_beside_the_module_names_its_classes_and_their_members():
+    classes = stub_classes()
+    public = {name for name in dir(corvanel)
+              if not name.startswith("_") and inspect.isclass(getattr(corvanel, name))}
+    assert set(classes) == public
+    for name, members in classes.items():
+        actual = {m for m in dir(getattr(corvanel, name)) if not m.startswith("_")}
+        assert members == actual, name
+
+
 def test_the_stub_beside_the_module_names_its_functions_with_their_parameters():
     signatures = stub_signatures()
-    public = {name for name in dir(corvanel) if not name.startswith("_")}
+    public = {name for name in dir(corvanel)
+              if not name.startswith("_") and not inspect.isclass(getattr(corvanel, name))}
     assert set(signatures) == public
     for name in public:
         parameters = inspect.signature(getattr(corvanel, name)).parameters.values()
         positional = tuple(p.name for p in parameters if p.kind == p.POSITIONAL_OR_KEYWORD)
         keyword_only = tuple(p.name for p in parameters if p.kind == p.KEYWORD_ONLY)
         assert signatures[name] == {(positional, keyword_only)}, name
+
+
+def test_the_version_is_the_projects_and_the_command_lines():
+    import os
+    import subprocess
+
+    assert corvanel.__version__ == os.environ["CORVANEL_VERSION"]
+    shown = subprocess.run([os.environ["CORVANEL_THIN"], "--version"], capture_output=True,
+                           text=True, check=True).stdout
+    assert shown == f"corvanel-thin {corvanel.__version__}\n"

@@ -5,6 +5,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -220,3 +221,57 @@ def test_what_cannot_be_written_raises_and_leaves_no_file(tmp_path, name, array,
     assert type(raised.value) is error
     assert words in str(raised.value)
     assert list(pathlib.Path(tmp_path).iterdir()) == []
+
+
+LANGUAGES = [
+    ({}, "not a valid BMP picture: bitmap image is not valid"),
+    ({"LANG": "en_GB.UTF-8"}, "not a valid BMP picture: bitmap image is not valid"),
+    ({"LANG": "ja_JP.UTF-8"}, "not a valid BMP picture: ビットマップ イメージは有効ではありません"),
+    ({"LC_ALL": "C.UTF-8", "LANGUAGE": "ja"},
+     "not a valid BMP picture: ビットマップ イメージは有効ではありません"),
+    ({"LC_ALL": "C", "LANGUAGE": "ja"}, "not a valid BMP picture: bitmap image is not valid"),
+]
+
+
+@pytest.mark.parametrize("locale, words", LANGUAGES,
+                         ids=[" ".join(f"{k}={v}" for k, v in case[0].items()) or "no locale"
+                              for case in LANGUAGES])
+def test_messages_are_english_or_japanese_by_the_locale(tmp_path, locale, words):
+    # The language is chosen when the module is imported: a fresh interpreter
+    # for each environment, none of the test's own locale passed on.
+    path = tmp_path / "garbage.bmp"
+    path.write_bytes(b"BM not really a bitmap")
+    environment = {"PYTHONPATH": os.environ["PYTHONPATH"], **locale}
+    script = ("import corvanel, sys\n"
+              "try:\n    corvanel.read(sys.argv[1])\n"
+              "except OSError as e:\n    sys.stdout.buffer.write(str(e).encode())\n")
+    told = subprocess.run([sys.executable, "-c", script, str(path)], env=environment,
+                          capture_output=True, check=True).stdout.decode()
+    assert told == f"{path}: {words}"
+
+
+CUT_WHILE_READ = os.environ.get("CORVANEL_CUT_WHILE_READ")
+NOTHING_CUT, CANNOT_HAND_OVER = 125, 77
+
+
+@pytest.mark.skipif(CUT_WHILE_READ is None, reason="CORVANEL_CUT_WHILE_READ is not set")
+def test_read_of_a_tiff_cut_while_it_is_read_raises_oserror(tmp_path):
+    """Another process cuts the TIFF while read holds it (cut-while-read
+    stops the reader inside its read of the pixel data for it): OSError,
+    and the interpreter lives on."""
+    scan = tmp_path / "scan.tif"
+    shutil.copy(TEST_DATA / "wild" / "tiff-grey-strips.tif", scan)
+    script = ("import corvanel, sys\n"
+              "try:\n"
+              "    corvanel.read(sys.argv[1])\n"
+              "except OSError as e:\n"
+              "    print(type(e).__name__, e)\n"
+              "    sys.exit(3)\n")
+    # 32 KiB lies inside its strips (make_wild_fixtures.py).
+    run = subprocess.run([CUT_WHILE_READ, str(scan), "32768", "32768", "/usr/bin/python3", "-c",
+                          script, str(scan)], capture_output=True, text=True, timeout=120)
+    if run.returncode == CANNOT_HAND_OVER:
+        pytest.skip("system calls cannot be handed over here: " + run.stderr)
+    assert run.returncode == 3, run.stderr
+    assert run.stdout == (f"OSError {scan}: the file changed while it was read; "
+                          "read it again once it is written\n")

@@ -158,6 +158,7 @@ inline std::vector<std::uint8_t> IndexRow(const std::string& digits, int bits) {
 inline std::vector<std::vector<std::uint8_t>> IndexRows(const std::vector<std::string>& rows,
                                                         int bits) {
     std::vector<std::vector<std::uint8_t>> out;
+    out.reserve(rows.size());
     for (const std::string& row : rows) out.push_back(IndexRow(row, bits));
     return out;
 }

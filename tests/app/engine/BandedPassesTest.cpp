@@ -9,10 +9,9 @@
 
 #include "app/engine/BandedPasses.h"
 #include "app/engine/LightPasses.h"
-#include "app/engine/ProcessorShare.h"
 #include "app/engine/StatePlane.h"
 #include "app/engine/Thinning.h"
-#include "support/BusyCores.h"
+#include "support/ScriptedThreads.h"
 
 namespace {
 
@@ -96,7 +95,10 @@ std::vector<std::string> Blobs(int width, int height, unsigned seed) {
 
 // The bands go on however little of the processor they have: the tests
 // run beside other work.
-constexpr double kAnyShare = 0;
+ThreadPlan& AnyShare() {
+    static ScriptedThreads plan;
+    return plan;
+}
 
 struct Case {
     const char* name;
@@ -124,7 +126,7 @@ TEST(BandedPasses, EveryCutOfTheRowsThinsAsOneThreadDoes) {
             Picture picture(c.rows);
             LightPasses here(picture.plane, Removal());
             picture.FirstPass(here);
-            BandedPasses banded(picture.plane, Removal(), nullptr, 0, kAnyShare);
+            BandedPasses banded(picture.plane, Removal(), nullptr, 0, AnyShare());
             const BandedPasses::Outcome outcome =
                 banded.Run(here, 2, static_cast<std::size_t>(split));
             ASSERT_FALSE(outcome.stopped) << c.name << ", cut at " << split;
@@ -143,7 +145,7 @@ TEST(BandedPasses, HandsBackAfterAPassThatMarksFew) {
         LightPasses here(picture.plane, Removal());
         picture.FirstPass(here);
         const std::size_t split = c.rows.size() / 2;
-        BandedPasses banded(picture.plane, Removal(), nullptr, 40, kAnyShare);
+        BandedPasses banded(picture.plane, Removal(), nullptr, 40, AnyShare());
         int pass = 2;
         for (int rounds = 0;; ++rounds) {
             ASSERT_LT(rounds, 1000) << c.name;
@@ -167,25 +169,25 @@ TEST(BandedPasses, HandsBackAfterAPassThatMarksFew) {
     }
 }
 
-// Bands that must have had the processor for more than all the time, beside
-// threads that keep every core busy, are behind after every run of passes:
-// they hand back, say so, and one thread goes on from there as from any
-// other hand-back.
+// Bands whose lower band is found behind after its third pass hand back
+// there, say so, and one thread goes on from there as from any other
+// hand-back.
 TEST(BandedPasses, HandsBackWhenBehind) {
-    const BusyCores busy;
-    if (!MoreReadyThanCores(0)) GTEST_SKIP() << "the tasks ready to run cannot be counted here";
     for (const Case& c : Cases()) {
         const OneThread judged(c.rows);
         Picture picture(c.rows);
         LightPasses here(picture.plane, Removal());
         picture.FirstPass(here);
-        BandedPasses banded(picture.plane, Removal(), nullptr, 0, 2.0);
+        ScriptedThreads plan({.behindAfter = 3});
+        BandedPasses banded(picture.plane, Removal(), nullptr, 0, plan);
         const BandedPasses::Outcome outcome = banded.Run(here, 2, c.rows.size() / 2);
         ASSERT_FALSE(outcome.stopped) << c.name;
         int last = outcome.last;
-        // A run of passes is at most sixteen: the squares hand back.
-        if (judged.last > 40) {
+        if (judged.last > 5) {
+            // Passes 2, 3, 4 banded, the last of them judged behind, and
+            // pass 5 too, as after any judgement.
             EXPECT_EQ(last, 0) << c.name;
+            EXPECT_EQ(outcome.next, 6) << c.name;
         }
         if (last == 0) {
             EXPECT_TRUE(outcome.behind) << c.name;
@@ -206,7 +208,7 @@ TEST(BandedPasses, AStopEndsBothBands) {
         picture.FirstPass(here);
         ThinningProgress progress;
         progress.stop = atOnce;
-        BandedPasses banded(picture.plane, Removal(), &progress, 0, kAnyShare);
+        BandedPasses banded(picture.plane, Removal(), &progress, 0, AnyShare());
         // The bands take tens of milliseconds over this square.
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

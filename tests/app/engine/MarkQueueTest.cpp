@@ -83,11 +83,11 @@ TEST(MarkQueue, ResetEmptiesTheQueueForTheNextPass) {
     queue.Publish();
     ASSERT_EQ(queue.Counted(), 50000u);
     queue.Release(10);
-    queue.ReaderCursors().from = 20;
+    queue.ReaderCursors().below = 20;
     queue.Reset();
     EXPECT_EQ(queue.Counted(), 0u);
     EXPECT_EQ(queue.Unread(), 0u);
-    EXPECT_EQ(queue.ReaderCursors().from, 0u);
+    EXPECT_EQ(queue.ReaderCursors().below, 0u);
     Add(queue, 77);
     queue.Publish();
     EXPECT_EQ(ReadAll(queue), std::vector<Position>{77});

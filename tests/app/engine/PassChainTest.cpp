@@ -8,9 +8,8 @@
 #include <tuple>
 
 #include "app/engine/PassChain.h"
-#include "app/engine/ProcessorShare.h"
 #include "app/engine/Thinning.h"
-#include "support/BusyCores.h"
+#include "support/ScriptedThreads.h"
 
 namespace {
 
@@ -99,7 +98,10 @@ private:
 };
 
 // The chain's threads side by side whatever else the machine runs.
-constexpr double kAnyShare = 0;
+ThreadPlan& AnyShare() {
+    static ScriptedThreads plan;
+    return plan;
+}
 
 void RunChain(PassChain& chain, int threads) {
     if (threads == 1) {
@@ -119,7 +121,7 @@ TEST(PassChain, RunsPassesUntilOneMarksNothing) {
              {std::pair<std::size_t, int>{1, 1}, {5, 3}, {40, 30}, {25, 1500}, {300, 600}}) {
             CheckedPasses passes(steps, lastMarking);
             ThinningProgress progress;
-            PassChain chain(steps, passes, &progress, 1, kAnyShare);
+            PassChain chain(steps, passes, &progress, 1, AnyShare());
             RunChain(chain, threads);
             const std::string where = std::to_string(steps) + " steps, " +
                                       std::to_string(lastMarking) + " passes, threads " +
@@ -147,7 +149,7 @@ TEST(PassChain, HandsOverThePassWithFewMarks) {
                                                {40, 600, 599}}) {
             CheckedPasses passes(steps, 1000);
             passes.MarkFewIn(few, late, kToFollow);
-            PassChain chain(steps, passes, nullptr, kToFollow, kAnyShare);
+            PassChain chain(steps, passes, nullptr, kToFollow, AnyShare());
             RunChain(chain, threads);
             const std::string where = std::to_string(steps) + " steps, few in " +
                                       std::to_string(few) + ", threads " + std::to_string(threads);
@@ -164,7 +166,7 @@ TEST(PassChain, AStopEndsTheRunWithoutALastPass) {
     for (const int threads : {1, 2}) {
         ThinningProgress progress;
         CheckedPasses stopping(50, 1000, 40, &progress);
-        PassChain chain(50, stopping, &progress, 1, kAnyShare);
+        PassChain chain(50, stopping, &progress, 1, AnyShare());
         RunChain(chain, threads);
         EXPECT_EQ(stopping.Failure(), "");
         EXPECT_TRUE(chain.StopAsked());
@@ -190,7 +192,7 @@ TEST(PassChain, AbortEndsTheRunOnBothThreads) {
     for (const int threads : {1, 2}) {
         PassChain* chainOf = nullptr;
         Aborting passes(chainOf);
-        PassChain chain(100, passes, nullptr, 1, kAnyShare);
+        PassChain chain(100, passes, nullptr, 1, AnyShare());
         chainOf = &chain;
         RunChain(chain, threads);
         EXPECT_TRUE(chain.StopAsked());
@@ -198,21 +200,18 @@ TEST(PassChain, AbortEndsTheRunOnBothThreads) {
     }
 }
 
-// Beside threads that keep every core busy, thread 1 is put aside and
-// leaves (a share above all the time is never had); thread 0 runs every
-// pass to the end.
-TEST(PassChain, TheHelperLeavesWhenOtherWorkHoldsTheCores) {
+// A helper found behind after its third turn leaves the chain and says so;
+// thread 0 runs every pass to the end.
+TEST(PassChain, TheHelperLeavesWhenFoundBehind) {
     // Enough turns in the shared passes for thread 1 to be judged.
     constexpr std::size_t kSteps = 200000;
     constexpr int kLastMarking = 20;
     CheckedPasses passes(kSteps, kLastMarking);
-    PassChain chain(kSteps, passes, nullptr, 1, 2.0);
-    {
-        const BusyCores busy;
-        if (!MoreReadyThanCores(0)) GTEST_SKIP() << "the tasks ready to run cannot be counted here";
-        RunChain(chain, 2);
-    }
+    ScriptedThreads plan({.behindAfter = 3});
+    PassChain chain(kSteps, passes, nullptr, 1, plan);
+    RunChain(chain, 2);
     EXPECT_TRUE(chain.HelperBehind());
+    EXPECT_EQ(plan.FoundBehind(), 1) << "thread 1 leaves the first time it is behind";
     EXPECT_EQ(passes.Failure(), "");
     EXPECT_EQ(chain.LastPass(), kLastMarking);
     for (int pass = 0; pass <= kLastMarking; ++pass) ASSERT_EQ(passes.Done(pass), kSteps);

@@ -60,6 +60,7 @@ std::vector<std::uint8_t> Bmp24(int width, int height, const PixelFn& colour) {
 // A colour table of the 256 greys, index i grey i.
 std::vector<std::array<std::uint8_t, 3>> GreyPalette() {
     std::vector<std::array<std::uint8_t, 3>> greys;
+    greys.reserve(256);
     for (int i = 0; i < 256; ++i)
         greys.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
     return greys;
@@ -475,9 +476,10 @@ private slots:
         QCOMPARE(Click(form.Button2, {TypeFileName(output), Answer(box)}), QString());
         QCOMPARE(box.caption, kTitle);
         QCOMPARE(box.icon, QMessageBox::Critical);
-        const std::string message =
-            platform::messages::CannotCreateFile(output.toStdString(), std::strerror(ENOENT));
-        QCOMPARE(box.text, QString::fromStdString(message) + ".");
+        // The window's Japanese whatever the locale (its tests run under an
+        // English one), the name as it stands.
+        QCOMPARE(box.text, "ファイル " + output + " を作成できません: " +
+                               QString::fromUtf8(std::strerror(ENOENT)) + ".");
         QCOMPARE(Listing(dir), QStringList{"picture.bmp"});
     }
 

@@ -286,6 +286,79 @@ TEST(RefusesBadFile, WithAMessageNamingTheFile) {
     }
 }
 
+// A PNG refused for a chunk before the pixel data gives libspng's reason
+// for it, not the "non-recoverable state" of every call after it.
+TEST(RefusesBadFile, PngWithLibspngsOwnReason) {
+    const Bytes rows = Deflated(GreyRows(3, 2));
+    Bytes badPlte = Chunk("PLTE", Bytes(6, 9));
+    badPlte.back() ^= 1;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"a palette with a bad checksum",
+         kPngSignature + Ihdr(3, 2, 8, 3) + badPlte + Chunk("IDAT", rows) + Chunk("IEND", {}),
+         "invalid chunk checksum"},
+        {"an unknown critical chunk",
+         kPngSignature + Ihdr(3, 2, 8, 0) + Chunk("ABCD", {1}) + Chunk("IDAT", rows) +
+             Chunk("IEND", {}),
+         "unknown critical chunk"},
+        {"a second header",
+         kPngSignature + Ihdr(3, 2, 8, 0) + Ihdr(3, 2, 8, 0) + Chunk("IDAT", rows) +
+             Chunk("IEND", {}),
+         "invalid chunk position"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string file = dir.File("scan.png");
+        WriteBytes(file, c.bytes);
+        try {
+            TBitmap picture;
+            LoadPictureByContent(file, picture);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), file + ": not a valid PNG picture: " + c.reason)
+                << c.name;
+        }
+    }
+}
+
+// A TIFF refused for its pixel data quotes libtiff's fatal error, not an
+// error that libtiff reported earlier and went on from (a bad Orientation
+// value while it read the directory).
+TEST(RefusesBadFile, TiffWithLibtiffsFatalErrorNotAnEarlierOne) {
+    const auto badOrientation = [](std::uint16_t compression, const Bytes& strip) {
+        auto fields =
+            With(Fields(3, 2, 8, 1, 1, static_cast<std::uint32_t>(strip.size())), 259, compression);
+        fields.insert(fields.begin() + 6, Entry{274, kShort, 9});  // Orientation, after 273
+        return Tiff(fields, strip);
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"LZW codes past its table", badOrientation(5, Bytes(6, 0xFF)),
+         "Using code not yet in table"},
+        {"PackBits that ends early", badOrientation(32773, {1, 1, 2}),
+         "Not enough data for scanline 0"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string file = dir.File("scan.tif");
+        WriteBytes(file, c.bytes);
+        try {
+            TBitmap picture;
+            LoadPictureByContent(file, picture);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), file + ": not a valid TIFF picture: " + c.reason)
+                << c.name;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Netpbm files whose outcome the format leaves to readers, and our choice.
 
@@ -354,8 +427,10 @@ TEST(RasterLimit, PastFourGibibytesEachReaderMakesTheRaster) {
         {"PGM of 70000 squared", Text("P5 70000 70000 255\n") + Bytes(64, 1),
          Reason::ShortPixelData},
         {"PNG of 70000 squared", Png(Ihdr(70000, 70000, 8, 0), rows), Reason::Png},
-        {"TIFF of 70000 squared", Tiff(Fields(70000, 70000, 8, 1, 1, 6), Bytes(6, 7)),
-         Reason::Tiff},
+        // PackBits: an uncompressed strip this short is refused before the
+        // raster is made.
+        {"TIFF of 70000 squared",
+         Tiff(With(Fields(70000, 70000, 8, 1, 1, 6), 259, 32773), Bytes(6, 7)), Reason::Tiff},
     };
     for (const auto& c : cases) {
         TBitmap picture;

@@ -40,6 +40,7 @@ Rows Distinct(int height, std::size_t rowBytes) {
 
 std::vector<TRGBQuad> TableOf(const std::vector<Quad>& palette) {
     std::vector<TRGBQuad> table;
+    table.reserve(palette.size());
     for (const Quad& q : palette) table.push_back({q[0], q[1], q[2], q[3]});
     return table;
 }
@@ -352,7 +353,7 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 }
 
 // A valid 2 x 2 file of the given depth with one field changed.
-Bytes With(std::function<void(BmpFile&)> change, int bits = 24,
+Bytes With(const std::function<void(BmpFile&)>& change, int bits = 24,
            std::uint32_t header = kInfoHeader) {
     BmpFile f = Header(header, 2, 2, bits);
     f.pixels = Bytes(16, 0x55);
@@ -501,7 +502,9 @@ TEST(BmpReader, ZeroByteFileGivesAnEmptyRasterWithoutError) {
 TEST(BmpReader, FileThatCannotBeOpenedNamesTheFile) {
     TempDir dir;
     const std::string missing = dir.File("missing.bmp");
-    for (const std::string& name : {missing, dir.Path().string()}) {
+    const std::pair<std::string, const char*> cases[] = {{missing, "No such file or directory"},
+                                                         {dir.Path().string(), "Is a directory"}};
+    for (const auto& [name, why] : cases) {
         TBitmap bitmap;
         bitmap.SetSize(2, 2, pf24bit);
         try {
@@ -509,7 +512,7 @@ TEST(BmpReader, FileThatCannotBeOpenedNamesTheFile) {
             ADD_FAILURE() << name << " loaded";
         } catch (const Error& e) {
             EXPECT_EQ(e.reason(), Reason::CannotOpen) << name;
-            EXPECT_EQ(std::string(e.what()), "ファイル " + name + " を開けません");
+            EXPECT_EQ(std::string(e.what()), "ファイル " + name + " を開けません: " + why);
         }
         EXPECT_TRUE(bitmap.Empty());
     }

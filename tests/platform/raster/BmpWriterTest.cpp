@@ -60,6 +60,7 @@ std::vector<TRGBQuad> Table(std::size_t count) {
 
 std::vector<Quad> Quads(const std::vector<TRGBQuad>& table) {
     std::vector<Quad> quads;
+    quads.reserve(table.size());
     for (const TRGBQuad& e : table) quads.push_back({e.blue, e.green, e.red, e.reserved});
     return quads;
 }

@@ -105,7 +105,7 @@ testing::AssertionResult IndicesInTable(const TBitmap& raster) {
 class JpegFiles : public testing::Test {
 protected:
     std::string Write(const std::string& name, const Bytes& bytes) {
-        const std::string path = dir_.File(name);
+        std::string path = dir_.File(name);
         WriteBytes(path, bytes);
         return path;
     }
@@ -343,7 +343,10 @@ TEST_F(JpegFiles, BadPictureDataBehindAGoodHeaderFailsTheDecodeAndEmptiesTheRast
 }
 
 TEST_F(JpegFiles, FilesThatCannotBeReadFailToOpen) {
-    for (const std::string& name : {dir_.File("missing.jpg"), dir_.Path().string()}) {
+    const std::pair<std::string, const char*> cases[] = {
+        {dir_.File("missing.jpg"), "No such file or directory"},
+        {dir_.Path().string(), "Is a directory"}};
+    for (const auto& [name, why] : cases) {
         SCOPED_TRACE(name);
         TJPEGImage jpeg;
         try {
@@ -351,7 +354,7 @@ TEST_F(JpegFiles, FilesThatCannotBeReadFailToOpen) {
             ADD_FAILURE() << "loaded";
         } catch (const Error& e) {
             EXPECT_EQ(e.reason(), Reason::CannotOpen);
-            EXPECT_EQ(std::string(e.what()), platform::messages::CannotOpenFile(name));
+            EXPECT_EQ(std::string(e.what()), platform::messages::CannotOpenFile(name, why));
         }
     }
 }

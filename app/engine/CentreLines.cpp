@@ -1,0 +1,354 @@
+#include "app/engine/CentreLines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace {
+
+using platform::PathPoint;
+
+// A run of skeleton pixels with the node at each end (kNoNode for none).
+struct Piece {
+    const std::uint32_t* steps;
+    std::uint32_t count;
+    std::int32_t startNode, endNode;
+};
+
+// The pieces: branches, loops, dots, and links to the pixels of a junction
+// that no branch ends at. `extra` holds the pixels of dots and links.
+std::vector<Piece> PiecesOf(const SkeletonGraph& graph, std::vector<std::uint32_t>& extra) {
+    const SkeletonPixels& pixels = graph.Pixels();
+    std::vector<bool> reached(pixels.Count(), false);
+    for (const SkeletonBranch& b : graph.Branches()) {
+        const auto steps = graph.StepsOf(b);
+        reached[steps.front()] = reached[steps.back()] = true;
+    }
+    std::vector<std::pair<std::size_t, std::int32_t>> extraPieces;  // start in extra, node
+    for (std::uint32_t p = 0; p < pixels.Count(); ++p) {
+        const std::int32_t node = graph.NodeOf(p);
+        if (node == kNoNode || reached[p]) continue;
+        const SkeletonNode& n = graph.Nodes()[static_cast<std::size_t>(node)];
+        extraPieces.emplace_back(extra.size(), node);
+        extra.push_back(p);
+        if (n.kind != NodeKind::Junction) continue;
+        for (int k = 0; k < 8; ++k)
+            if (pixels.Links(p) >> k & 1) {
+                extra.push_back(pixels.Linked(p, k));
+                break;
+            }
+    }
+    std::vector<Piece> pieces;
+    pieces.reserve(graph.Branches().size() + extraPieces.size());
+    for (const SkeletonBranch& b : graph.Branches()) {
+        const auto steps = graph.StepsOf(b);
+        pieces.push_back({steps.data(), b.steps, b.source, b.target});
+    }
+    for (std::size_t i = 0; i < extraPieces.size(); ++i) {
+        const std::size_t begin = extraPieces[i].first;
+        const std::size_t end =
+            i + 1 < extraPieces.size() ? extraPieces[i + 1].first : extra.size();
+        pieces.push_back({extra.data() + begin, static_cast<std::uint32_t>(end - begin),
+                          extraPieces[i].second, extraPieces[i].second});
+    }
+    return pieces;
+}
+
+// A piece taken in one direction.
+struct Taken {
+    std::size_t piece;
+    bool reversed;
+};
+
+class Joiner {
+public:
+    Joiner(const SkeletonGraph& graph, const std::vector<Piece>& pieces, bool join)
+        : graph_(graph),
+          pieces_(pieces),
+          used_(pieces.size(), false),
+          begin_(join ? graph.Nodes().size() + 1 : 1, 0) {
+        if (!join) return;
+        // Each junction's piece ends, grouped by node.
+        for (const Piece& p : pieces_)
+            for (const std::int32_t n : {p.startNode, p.endNode})
+                if (IsJunction(n)) ++begin_[static_cast<std::size_t>(n) + 1];
+        for (std::size_t i = 1; i < begin_.size(); ++i) begin_[i] += begin_[i - 1];
+        ends_.resize(begin_.back());
+        std::vector<std::size_t> fill(begin_.begin(), begin_.end() - 1);
+        for (std::size_t i = 0; i < pieces_.size(); ++i) {
+            const Piece& p = pieces_[i];
+            if (IsJunction(p.startNode))
+                ends_[fill[static_cast<std::size_t>(p.startNode)]++] = {i, false};
+            if (IsJunction(p.endNode))
+                ends_[fill[static_cast<std::size_t>(p.endNode)]++] = {i, true};
+        }
+    }
+
+    // The stroke that starts with piece `first`, grown at both ends.
+    std::vector<Taken> StrokeFrom(std::size_t first, bool join) {
+        used_[first] = true;
+        std::vector<Taken> forward{{first, false}};
+        if (!join) return forward;
+        Grow(forward);
+        std::vector<Taken> backward{{first, true}};
+        Grow(backward);
+        std::vector<Taken> stroke;
+        for (auto it = backward.rbegin(); it + 1 != backward.rend(); ++it)
+            stroke.push_back({it->piece, !it->reversed});
+        stroke.insert(stroke.end(), forward.begin(), forward.end());
+        return stroke;
+    }
+
+    bool Used(std::size_t piece) const { return used_[piece]; }
+
+private:
+    bool IsJunction(std::int32_t n) const {
+        return n != kNoNode &&
+               graph_.Nodes()[static_cast<std::size_t>(n)].kind == NodeKind::Junction;
+    }
+
+    std::uint32_t At(const Taken& t, std::uint32_t i) const {
+        const Piece& p = pieces_[t.piece];
+        return t.reversed ? p.steps[p.count - 1 - i] : p.steps[i];
+    }
+
+    // The direction of the last few pixels of a piece, or of its first few
+    // when it is entered.
+    std::pair<double, double> Heading(const Taken& t, bool atEnd) const {
+        const SkeletonPixels& px = graph_.Pixels();
+        const std::uint32_t count = pieces_[t.piece].count;
+        const std::uint32_t back = std::min<std::uint32_t>(4, count - 1);
+        const std::uint32_t a = atEnd ? At(t, count - 1 - back) : At(t, 0);
+        const std::uint32_t b = atEnd ? At(t, count - 1) : At(t, back);
+        const double dx = static_cast<double>(px.X(b)) - px.X(a);
+        const double dy = static_cast<double>(px.Y(b)) - px.Y(a);
+        const double norm = std::hypot(dx, dy);
+        return norm > 0 ? std::make_pair(dx / norm, dy / norm) : std::make_pair(0.0, 0.0);
+    }
+
+    bool Touch(std::uint32_t a, std::uint32_t b) const {
+        const SkeletonPixels& px = graph_.Pixels();
+        const auto dx = static_cast<std::int64_t>(px.X(a)) - px.X(b);
+        const auto dy = static_cast<std::int64_t>(px.Y(a)) - px.Y(b);
+        return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+    }
+
+    // Appends, while the stroke ends at a junction, the unused piece there
+    // that goes on straightest from a pixel at or beside the stroke's end.
+    void Grow(std::vector<Taken>& stroke) {
+        while (true) {
+            const Taken& last = stroke.back();
+            const Piece& p = pieces_[last.piece];
+            const std::int32_t node = last.reversed ? p.startNode : p.endNode;
+            if (!IsJunction(node)) return;
+            const std::uint32_t endPixel = At(last, p.count - 1);
+            const auto [hx, hy] = Heading(last, true);
+            double best = -std::numeric_limits<double>::infinity();
+            std::optional<Taken> next;
+            for (std::size_t e = begin_[static_cast<std::size_t>(node)];
+                 e < begin_[static_cast<std::size_t>(node) + 1]; ++e) {
+                // ends_ says which end meets the node; entering there means
+                // reading the piece from that end.
+                const Taken candidate{ends_[e].piece, ends_[e].reversed};
+                if (used_[candidate.piece]) continue;
+                if (!Touch(At(candidate, 0), endPixel)) continue;
+                const auto [cx, cy] = Heading(candidate, false);
+                const double straightness = hx * cx + hy * cy;
+                if (straightness > best) {
+                    best = straightness;
+                    next = candidate;
+                }
+            }
+            if (!next) return;
+            used_[next->piece] = true;
+            stroke.push_back(*next);
+        }
+    }
+
+    const SkeletonGraph& graph_;
+    const std::vector<Piece>& pieces_;
+    std::vector<bool> used_;
+    std::vector<std::size_t> begin_;
+    std::vector<Taken> ends_;
+};
+
+PathPoint Centre(const SkeletonPixels& px, std::uint32_t p) {
+    return {static_cast<float>(px.X(p)) + 0.5f, static_cast<float>(px.Y(p)) + 0.5f};
+}
+
+void AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
+                  const std::vector<Taken>& stroke, std::vector<PathPoint>& points) {
+    std::uint32_t lastPixel = std::numeric_limits<std::uint32_t>::max();
+    for (const Taken& t : stroke) {
+        const Piece& piece = pieces[t.piece];
+        for (std::uint32_t i = 0; i < piece.count; ++i) {
+            const std::uint32_t p = t.reversed ? piece.steps[piece.count - 1 - i] : piece.steps[i];
+            if (i == 0 && p == lastPixel) continue;  // the junction pixel both share
+            points.push_back(Centre(graph.Pixels(), p));
+            lastPixel = p;
+        }
+    }
+}
+
+double Squared(PathPoint a, PathPoint b) {
+    const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+// The squared distance from p to the segment a-b.
+double SquaredToSegment(PathPoint p, PathPoint a, PathPoint b) {
+    const double length = Squared(a, b);
+    if (length == 0) return Squared(p, a);
+    const double t =
+        std::clamp(((static_cast<double>(p.x) - a.x) * (static_cast<double>(b.x) - a.x) +
+                    (static_cast<double>(p.y) - a.y) * (static_cast<double>(b.y) - a.y)) /
+                       length,
+                   0.0, 1.0);
+    const PathPoint on{static_cast<float>(a.x + t * (b.x - a.x)),
+                       static_cast<float>(a.y + t * (b.y - a.y))};
+    return Squared(p, on);
+}
+
+// Finds, among the paths not yet drawn, the start or end nearest the pen:
+// the ends sit in square cells, searched in rings around the pen's cell.
+class NearestEnds {
+public:
+    NearestEnds(const platform::Polylines& paths, int width, int height)
+        : paths_(paths), done_(paths.Count(), false) {
+        columns_ = std::max(1, (width + kCell - 1) / kCell);
+        rows_ = std::max(1, (height + kCell - 1) / kCell);
+        cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
+        for (std::size_t i = 0; i < paths_.Count(); ++i) {
+            cells_[CellOf(paths_.Path(i).front())].push_back({i, false});
+            cells_[CellOf(paths_.Path(i).back())].push_back({i, true});
+        }
+    }
+
+    // The nearest end of a path not yet taken, then taken.
+    Taken TakeNearest(PathPoint pen) {
+        const int cx = std::clamp(static_cast<int>(pen.x) / kCell, 0, columns_ - 1);
+        const int cy = std::clamp(static_cast<int>(pen.y) / kCell, 0, rows_ - 1);
+        double best = std::numeric_limits<double>::infinity();
+        Taken found{0, false};
+        for (int ring = 0; ring <= std::max(columns_, rows_); ++ring) {
+            // Every cell of this ring is at least (ring - 1) cells away.
+            const double nearestPossible = static_cast<double>(ring - 1) * kCell;
+            if (ring > 0 && nearestPossible > 0 && nearestPossible * nearestPossible > best) break;
+            for (int y = cy - ring; y <= cy + ring; ++y) {
+                if (y < 0 || y >= rows_) continue;
+                const bool edgeRow = y == cy - ring || y == cy + ring;
+                for (int x = cx - ring; x <= cx + ring; x += edgeRow ? 1 : 2 * ring) {
+                    if (x >= 0 && x < columns_) Search(Cell(x, y), pen, best, found);
+                    if (ring == 0) break;
+                }
+            }
+        }
+        done_[found.piece] = true;
+        return found;
+    }
+
+private:
+    static constexpr int kCell = 32;
+
+    std::size_t Cell(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(x);
+    }
+    std::size_t CellOf(PathPoint p) const {
+        return Cell(std::clamp(static_cast<int>(p.x) / kCell, 0, columns_ - 1),
+                    std::clamp(static_cast<int>(p.y) / kCell, 0, rows_ - 1));
+    }
+
+    void Search(std::size_t cell, PathPoint pen, double& best, Taken& found) {
+        std::vector<Taken>& entries = cells_[cell];
+        // Drop the ends of paths already drawn as they are met.
+        std::erase_if(entries, [&](const Taken& t) { return done_[t.piece]; });
+        for (const Taken& t : entries) {
+            const auto path = paths_.Path(t.piece);
+            const PathPoint end = t.reversed ? path.back() : path.front();
+            const double d = Squared(pen, end);
+            if (d < best || (d == best && t.piece < found.piece)) {
+                best = d;
+                found = t;
+            }
+        }
+    }
+
+    const platform::Polylines& paths_;
+    std::vector<bool> done_;
+    int columns_, rows_;
+    std::vector<std::vector<Taken>> cells_;
+};
+
+}  // namespace
+
+std::vector<PathPoint> Simplified(std::span<const PathPoint> path, double tolerance) {
+    if (tolerance <= 0 || path.size() <= 2) return {path.begin(), path.end()};
+    std::vector<bool> keep(path.size(), false);
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{0, path.size() - 1}};
+    const double limit = tolerance * tolerance;
+    while (!stack.empty()) {
+        const auto [first, last] = stack.back();
+        stack.pop_back();
+        double farthest = -1;
+        std::size_t at = first;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const double d = SquaredToSegment(path[i], path[first], path[last]);
+            if (d > farthest) {
+                farthest = d;
+                at = i;
+            }
+        }
+        if (farthest > limit) {
+            keep[at] = true;
+            stack.emplace_back(first, at);
+            stack.emplace_back(at, last);
+        }
+    }
+    std::vector<PathPoint> kept;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (keep[i]) kept.push_back(path[i]);
+    return kept;
+}
+
+platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOptions& options) {
+    std::vector<std::uint32_t> extra;
+    const std::vector<Piece> pieces = PiecesOf(graph, extra);
+    platform::Polylines paths;  // in the order found
+    {
+        Joiner joiner(graph, pieces, options.join);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (joiner.Used(i)) continue;
+            const std::size_t begin = paths.points.size();
+            AppendPoints(graph, pieces, joiner.StrokeFrom(i, options.join), paths.points);
+            if (options.simplify > 0) {
+                const std::span<const PathPoint> path(paths.points.data() + begin,
+                                                      paths.points.size() - begin);
+                std::vector<PathPoint> kept = Simplified(path, options.simplify);
+                paths.points.resize(begin);
+                paths.points.insert(paths.points.end(), kept.begin(), kept.end());
+            }
+            paths.ends.push_back(paths.points.size());
+        }
+    }
+    platform::Polylines lines;
+    lines.points.reserve(paths.points.size());
+    lines.ends.reserve(paths.ends.size());
+    NearestEnds nearest(paths, graph.Pixels().Width(), graph.Pixels().Height());
+    PathPoint pen{0.0f, 0.0f};
+    for (std::size_t n = 0; n < paths.Count(); ++n) {
+        const Taken next = nearest.TakeNearest(pen);
+        const auto path = paths.Path(next.piece);
+        if (next.reversed)
+            lines.points.insert(lines.points.end(), path.rbegin(), path.rend());
+        else
+            lines.points.insert(lines.points.end(), path.begin(), path.end());
+        lines.ends.push_back(lines.points.size());
+        pen = lines.points.back();
+    }
+    return lines;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "app/engine/SkeletonPixels.h"
+
+// What a node of the skeleton graph is: an end point (one link), a junction
+// (three links or more; linked junction pixels are one junction) or a dot
+// (a pixel alone).
+enum class NodeKind : std::uint8_t { End, Junction, Dot };
+
+// The kinds of branch, numbered as skan numbers them.
+enum class BranchKind : std::uint8_t {
+    EndToEnd = 0,
+    EndToJunction = 1,
+    JunctionToJunction = 2,
+    Loop = 3,  // a ring with no node on it
+};
+
+struct SkeletonNode {
+    NodeKind kind;
+    std::uint32_t firstPixel;  // its first pixel in raster order
+    std::uint32_t pixels;      // how many pixels it has (more than one: a junction)
+    double x, y;               // the mean of its pixels' coordinates
+    int degree;                // branch ends at it; a branch from it back to it counts twice
+    int skeleton;              // the connected piece it is part of
+};
+
+inline constexpr std::int32_t kNoNode = -1;
+
+struct SkeletonBranch {
+    std::int32_t source, target;  // node indices; kNoNode for a loop
+    BranchKind kind;
+    std::uint64_t firstStep;  // where its pixels start among SkeletonGraph::Steps()
+    std::uint32_t steps;      // its pixels, both node pixels included; a loop's first pixel twice
+    double length;            // along the pixels: 1 an edge step, sqrt 2 a corner step
+    double straight;          // between its first and last pixels
+    int skeleton;
+};
+
+// The skeleton's graph: nodes, and the branches between them as ordered
+// chains of pixels. Every pixel that is not a node's lies on exactly one
+// branch; a node's pixel that a branch leaves from is that branch's first
+// or last pixel.
+class SkeletonGraph {
+public:
+    explicit SkeletonGraph(const PixelRows& skeleton);
+
+    const SkeletonPixels& Pixels() const { return pixels_; }
+    const std::vector<SkeletonNode>& Nodes() const { return nodes_; }
+    const std::vector<SkeletonBranch>& Branches() const { return branches_; }
+    // The branch's pixels in order, as indices into Pixels().
+    std::span<const std::uint32_t> StepsOf(const SkeletonBranch& branch) const {
+        return {steps_.data() + branch.firstStep, branch.steps};
+    }
+    // The node a pixel belongs to, or kNoNode.
+    std::int32_t NodeOf(std::uint32_t pixel) const { return nodeOf_[pixel]; }
+    int Skeletons() const { return skeletons_; }
+
+private:
+    void FindNodes();
+    void FindBranches();
+    void WalkFrom(std::uint32_t start, int direction);
+    void FindLoops();
+    void AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target);
+    void NumberSkeletons();
+
+    SkeletonPixels pixels_;
+    std::vector<std::int32_t> nodeOf_;
+    std::vector<bool> onBranch_;
+    std::vector<SkeletonNode> nodes_;
+    std::vector<SkeletonBranch> branches_;
+    std::vector<std::uint32_t> steps_;
+    int skeletons_ = 0;
+};

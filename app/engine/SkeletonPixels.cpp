@@ -1,0 +1,155 @@
+#include "app/engine/SkeletonPixels.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "app/engine/Neighbourhood.h"
+#include "platform/system/Error.h"
+
+namespace {
+
+// Bit k of a neighbourhood byte stands for Neighbour[k]; even k are edges.
+static_assert(Neighbour[0].x == 1 && Neighbour[0].y == 0 && Neighbour[1].y == -1,
+              "direction 0 is right, 1 the upper right corner");
+
+constexpr std::array<std::uint8_t, 256> MakeLinkTable() {
+    std::array<std::uint8_t, 256> table{};
+    for (int around = 0; around < 256; ++around) {
+        int links = 0;
+        for (int k = 0; k < 8; ++k) {
+            if (!(around >> k & 1)) continue;
+            const bool corner = k % 2 == 1;
+            const bool besideBlack = (around >> ((k + 1) % 8) & 1) || (around >> ((k + 7) % 8) & 1);
+            if (!corner || !besideBlack) links |= 1 << k;
+        }
+        table[static_cast<std::size_t>(around)] = static_cast<std::uint8_t>(links);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kLinkTable = MakeLinkTable();
+
+// Calls found(x) for each black pixel of a row, in order. The row is read
+// in blocks of eight pixels, a word at a time, and a block whose bytes all
+// say "not black" (255 where black is 0, 0 where a figure is non-zero) is
+// passed over whole: most of a skeleton's picture is blank.
+template <int Stride, typename Found>
+void ForEachBlackIn(const PixelRows& rows, const std::uint8_t* row, Found found) {
+    static_assert(Stride >= 1 && Stride <= 8, "a block of eight pixels is Stride words");
+    const std::uint64_t blank = rows.blackIsZero ? ~std::uint64_t{0} : 0;
+    const auto isBlack = [&](int x) { return (row[x * Stride] == 0) == rows.blackIsZero; };
+    const int blocks = rows.width / 8;
+    for (int b = 0; b < blocks; ++b) {
+        const std::uint8_t* block = row + static_cast<std::ptrdiff_t>(b) * 8 * Stride;
+        std::uint64_t differs = 0;
+        for (int w = 0; w < Stride; ++w) {
+            std::uint64_t word;
+            std::memcpy(&word, block + 8 * w, 8);
+            differs |= word ^ blank;
+        }
+        if (differs == 0) continue;
+        for (int x = 8 * b; x < 8 * b + 8; ++x)
+            if (isBlack(x)) found(x);
+    }
+    for (int x = 8 * blocks; x < rows.width; ++x)
+        if (isBlack(x)) found(x);
+}
+
+template <typename Found>
+void ForEachBlack(const PixelRows& rows, const std::uint8_t* row, Found found) {
+    switch (rows.pixelStride) {
+        case 1:
+            return ForEachBlackIn<1>(rows, row, found);
+        case 3:
+            return ForEachBlackIn<3>(rows, row, found);
+        default:
+            for (int x = 0; x < rows.width; ++x)
+                if ((row[x * rows.pixelStride] == 0) == rows.blackIsZero) found(x);
+    }
+}
+
+}  // namespace
+
+std::uint8_t LinksOf(std::uint8_t blackNeighbours) {
+    return kLinkTable[blackNeighbours];
+}
+
+SkeletonPixels::SkeletonPixels(const PixelRows& rows)
+    : width_(rows.width),
+      height_(rows.height),
+      rowBegin_(static_cast<std::size_t>(rows.height) + 1) {
+    // Counted first, so that every array is allocated once at its size:
+    // growing them would touch twice the memory.
+    std::uint64_t count = 0;
+    for (int y = 0; y < rows.height; ++y) {
+        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(count);
+        ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int) { ++count; });
+        if (count >= std::numeric_limits<std::uint32_t>::max())
+            throw platform::Error("the skeleton has too many pixels for its graph",
+                                  platform::Reason::TooLarge);
+    }
+    rowBegin_.back() = static_cast<std::uint32_t>(count);
+    xs_.resize(count);
+    ys_.resize(count);
+    for (int y = 0; y < rows.height; ++y) {
+        std::uint32_t at = RowBegin(y);
+        ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int x) {
+            xs_[at] = static_cast<std::uint32_t>(x);
+            ys_[at++] = static_cast<std::uint32_t>(y);
+        });
+    }
+    FindLinks();
+}
+
+// The neighbours of each pixel from the rows of pixels found, not from the
+// picture: the rows above and below are walked beside the row, so the
+// pixel lists are read in order and the picture only once.
+void SkeletonPixels::FindLinks() {
+    links_.assign(xs_.size(), 0);
+    belowFrom_.assign(xs_.size(), 0);
+    for (int y = 0; y < height_; ++y) {
+        const std::uint32_t begin = RowBegin(y), end = RowBegin(y + 1);
+        if (begin == end) continue;
+        std::uint32_t above = y > 0 ? RowBegin(y - 1) : begin, aboveEnd = y > 0 ? begin : begin;
+        std::uint32_t below = y + 1 < height_ ? end : end,
+                      belowEnd = y + 1 < height_ ? RowBegin(y + 2) : end;
+        for (std::uint32_t p = begin; p < end; ++p) {
+            const std::uint32_t x = xs_[p];
+            std::uint8_t around = 0;
+            if (p > begin && xs_[p - 1] + 1 == x) around |= 1 << 4;    // left
+            if (p + 1 < end && xs_[p + 1] == x + 1) around |= 1 << 0;  // right
+            // Bits for x - 1, x, x + 1 in the rows above (3, 2, 1) and below (5, 6, 7).
+            while (above < aboveEnd && xs_[above] + 1 < x) ++above;
+            for (std::uint32_t q = above; q < aboveEnd && xs_[q] <= x + 1; ++q)
+                around |= static_cast<std::uint8_t>(1 << (3 - (xs_[q] + 1 - x)));
+            while (below < belowEnd && xs_[below] + 1 < x) ++below;
+            belowFrom_[p] = below;
+            for (std::uint32_t q = below; q < belowEnd && xs_[q] <= x + 1; ++q)
+                around |= static_cast<std::uint8_t>(1 << (5 + (xs_[q] + 1 - x)));
+            links_[p] = LinksOf(around);
+        }
+    }
+}
+
+int SkeletonPixels::Degree(std::uint32_t pixel) const {
+    return std::popcount(static_cast<unsigned>(links_[pixel]));
+}
+
+std::uint32_t SkeletonPixels::Linked(std::uint32_t pixel, int k) const {
+    const auto& step = Neighbour[static_cast<std::size_t>(k)];
+    if (step.y == 0) return step.x > 0 ? pixel + 1 : pixel - 1;  // same row, next in order
+    const std::uint32_t x = xs_[pixel] + static_cast<std::uint32_t>(step.x);
+    if (step.y < 0) {
+        const std::uint32_t y = ys_[pixel] - 1;
+        const auto begin = xs_.begin() + rowBegin_[y], end = xs_.begin() + rowBegin_[y + 1];
+        return static_cast<std::uint32_t>(std::lower_bound(begin, end, x) - xs_.begin());
+    }
+    // Below, the first pixel at x - 1 or beyond is known; the one linked is
+    // at most two further.
+    std::uint32_t q = belowFrom_[pixel];
+    while (xs_[q] != x) ++q;
+    return q;
+}

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SkeletonText.h"
+#include "app/engine/DistanceToWhite.h"
+#include "app/engine/SkeletonGraph.h"
+
+using skeleton_text::Mask;
+
+namespace {
+
+const double kCorner = std::sqrt(2.0);
+
+// What a small skeleton's graph must be: the nodes by kind, and each
+// branch's kind, pixel count and length, sorted.
+struct GraphCase {
+    const char* name;
+    std::vector<std::string> rows;
+    int ends, junctions, dots;
+    std::vector<std::tuple<int, unsigned, double>> branches;  // kind, pixels, length
+    std::vector<int> junctionPixels;                          // each junction's pixel count
+};
+
+std::vector<std::tuple<int, unsigned, double>> BranchesOf(const SkeletonGraph& g) {
+    std::vector<std::tuple<int, unsigned, double>> found;
+    for (const SkeletonBranch& b : g.Branches())
+        found.emplace_back(static_cast<int>(b.kind), b.steps, std::round(b.length * 1e6) / 1e6);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+double Rounded(double v) {
+    return std::round(v * 1e6) / 1e6;
+}
+
+class SmallSkeletons : public testing::TestWithParam<GraphCase> {};
+
+TEST_P(SmallSkeletons, HaveTheirGraph) {
+    const GraphCase& c = GetParam();
+    const Mask mask = Mask::FromRows(c.rows);
+    const SkeletonGraph graph(mask.Rows());
+    int ends = 0, junctions = 0, dots = 0;
+    std::vector<int> junctionPixels;
+    for (const SkeletonNode& n : graph.Nodes()) {
+        ends += n.kind == NodeKind::End;
+        dots += n.kind == NodeKind::Dot;
+        if (n.kind == NodeKind::Junction) {
+            ++junctions;
+            junctionPixels.push_back(static_cast<int>(n.pixels));
+        }
+    }
+    EXPECT_EQ(ends, c.ends);
+    EXPECT_EQ(junctions, c.junctions);
+    EXPECT_EQ(dots, c.dots);
+    EXPECT_EQ(junctionPixels, c.junctionPixels);
+    auto expected = c.branches;
+    for (auto& [kind, pixels, length] : expected) length = Rounded(length);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(BranchesOf(graph), expected);
+    // Each branch starts and ends on its nodes' pixels.
+    for (const SkeletonBranch& b : graph.Branches()) {
+        const auto steps = graph.StepsOf(b);
+        EXPECT_EQ(graph.NodeOf(steps.front()), b.source);
+        EXPECT_EQ(graph.NodeOf(steps.back()), b.target);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graph, SmallSkeletons,
+    testing::Values(
+        GraphCase{"line", {"#####"}, 2, 0, 0, {{0, 5, 4.0}}, {}},
+        GraphCase{"L", {"#...", "#...", "####"}, 2, 0, 0, {{0, 6, 5.0}}, {}},
+        GraphCase{
+            "staircase", {"#....", "##...", ".##..", "..##.", "...##"}, 2, 0, 0, {{0, 9, 8.0}}, {}},
+        GraphCase{"diagonal", {"#..", ".#.", "..#"}, 2, 0, 0, {{0, 3, 2 * kCorner}}, {}},
+        GraphCase{"T",
+                  {"#####", "..#..", "..#.."},
+                  3,
+                  1,
+                  0,
+                  {{1, 3, 2.0}, {1, 3, 2.0}, {1, 3, 2.0}},
+                  {1}},
+        GraphCase{"Y",
+                  {"#...#", ".#.#.", "..#..", "..#.."},
+                  3,
+                  1,
+                  0,
+                  {{1, 3, 2 * kCorner}, {1, 3, 2 * kCorner}, {1, 2, 1.0}},
+                  {1}},
+        GraphCase{"plus",
+                  {"..#..", "..#..", "#####", "..#..", "..#.."},
+                  4,
+                  1,
+                  0,
+                  {{1, 3, 2.0}, {1, 3, 2.0}, {1, 3, 2.0}, {1, 3, 2.0}},
+                  {1}},
+        GraphCase{
+            "X",
+            {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"},
+            4,
+            1,
+            0,
+            {{1, 3, 2 * kCorner}, {1, 3, 2 * kCorner}, {1, 3, 2 * kCorner}, {1, 3, 2 * kCorner}},
+            {1}},
+        GraphCase{"ring",
+                  {".###.", "#...#", "#...#", "#...#", ".###."},
+                  0,
+                  0,
+                  0,
+                  {{3, 13, 8 + 4 * kCorner}},
+                  {}},
+        GraphCase{"figure eight",
+                  {".#.#.", "#.#.#", ".#.#."},
+                  0,
+                  1,
+                  0,
+                  {{2, 5, 4 * kCorner}, {2, 5, 4 * kCorner}},
+                  {1}},
+        GraphCase{"two rings touching",
+                  {"#####", "#.#.#", "#####"},
+                  0,
+                  2,
+                  0,
+                  {{2, 3, 2.0}, {2, 7, 6.0}, {2, 7, 6.0}},
+                  {1, 1}},
+        GraphCase{"ring with a spur",
+                  {".###...", "#...#..", "#...###", "#...#..", ".###..."},
+                  1,
+                  1,
+                  0,
+                  {{1, 3, 2.0}, {2, 13, 8 + 4 * kCorner}},
+                  {1}},
+        GraphCase{
+            "the block a crossing leaves",
+            {"#....#", ".#..#.", "..##..", "..##..", ".#..#.", "#....#"},
+            4,
+            1,
+            0,
+            {{1, 3, 2 * kCorner}, {1, 3, 2 * kCorner}, {1, 3, 2 * kCorner}, {1, 3, 2 * kCorner}},
+            {4}},
+        GraphCase{"dot", {"...", ".#.", "..."}, 0, 0, 1, {}, {}},
+        GraphCase{"two pixels", {"##"}, 2, 0, 0, {{0, 2, 1.0}}, {}},
+        GraphCase{"lines along the edge", {"#####", "#....", "#...."}, 2, 0, 0, {{0, 7, 6.0}}, {}},
+        GraphCase{"ring along the edge", {"####", "#..#", "####"}, 0, 0, 0, {{3, 11, 10.0}}, {}}),
+    [](const testing::TestParamInfo<GraphCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(SkeletonGraph, NumbersPiecesAndCountsDegrees) {
+    const Mask mask = Mask::FromRows({"###..#", "......", ".###..", "..#..."});
+    const SkeletonGraph graph(mask.Rows());
+    EXPECT_EQ(graph.Skeletons(), 3);
+    for (const SkeletonBranch& b : graph.Branches())
+        EXPECT_EQ(b.skeleton, graph.Nodes()[static_cast<std::size_t>(b.source)].skeleton);
+    // The line is first in raster order, the dot second, the T third.
+    EXPECT_EQ(graph.Nodes()[graph.NodeOf(0)].skeleton, 0);
+    EXPECT_EQ(graph.Nodes()[graph.NodeOf(3)].skeleton, 1);
+    EXPECT_EQ(graph.Nodes()[graph.NodeOf(4)].skeleton, 2);
+}
+
+// On thinned random pictures: every pixel on a branch or a node, each
+// non-node pixel on exactly one branch, degrees adding up to twice the
+// branches between nodes.
+TEST(SkeletonGraph, CoversRandomSkeletonsOnce) {
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+        const Mask mask = skeleton_text::RandomSkeleton(seed, 70 + seed, 50 + 2 * seed);
+        const SkeletonGraph graph(mask.Rows());
+        std::vector<int> onBranches(graph.Pixels().Count(), 0);
+        long degrees = 0, branchesWithNodes = 0;
+        for (const SkeletonBranch& b : graph.Branches()) {
+            const auto steps = graph.StepsOf(b);
+            const std::size_t inner = b.kind == BranchKind::Loop ? steps.size() - 1 : steps.size();
+            for (std::size_t i = 0; i < inner; ++i) ++onBranches[steps[i]];
+            branchesWithNodes += b.kind != BranchKind::Loop;
+            // A branch starts and ends on a pixel of each of its nodes.
+            EXPECT_EQ(graph.NodeOf(steps.front()), b.source) << "seed " << seed;
+            EXPECT_EQ(graph.NodeOf(steps.back()), b.target) << "seed " << seed;
+            double length = 0;
+            for (std::size_t i = 1; i < steps.size(); ++i) {
+                const int dx =
+                    std::abs(int(graph.Pixels().X(steps[i])) - int(graph.Pixels().X(steps[i - 1])));
+                const int dy =
+                    std::abs(int(graph.Pixels().Y(steps[i])) - int(graph.Pixels().Y(steps[i - 1])));
+                ASSERT_LE(std::max(dx, dy), 1) << "seed " << seed;
+                ASSERT_EQ(dx + dy > 0, true);
+                length += dx + dy == 2 ? kCorner : 1.0;
+            }
+            EXPECT_NEAR(length, b.length, 1e-9);
+        }
+        for (const SkeletonNode& n : graph.Nodes()) degrees += n.degree;
+        EXPECT_EQ(degrees, 2 * branchesWithNodes) << "seed " << seed;
+        for (std::uint32_t p = 0; p < graph.Pixels().Count(); ++p) {
+            const bool end =
+                graph.NodeOf(p) != kNoNode && graph.Nodes()[graph.NodeOf(p)].kind == NodeKind::End;
+            if (graph.NodeOf(p) == kNoNode || end) {
+                EXPECT_EQ(onBranches[p], 1) << "seed " << seed << " pixel " << p;
+            }
+        }
+    }
+}
+
+// A bar k pixels thick is k wide at its middle, by the distance to white
+// of the picture before thinning.
+TEST(BranchWidths, AreTheBarsThicknessAtItsMiddle) {
+    for (const int k : {1, 3, 5, 7, 9}) {
+        Mask before;
+        before.width = 40;
+        before.height = k + 6;
+        before.bytes.assign(
+            static_cast<std::size_t>(before.width) * static_cast<std::size_t>(before.height), 0);
+        for (int y = 3; y < 3 + k; ++y)
+            for (int x = 2; x < 38; ++x)
+                before.bytes[static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x)] = 1;
+        Mask skeleton = before;
+        std::fill(skeleton.bytes.begin(), skeleton.bytes.end(), 0);
+        for (int x = 2 + k / 2; x < 38 - k / 2; ++x)
+            skeleton.bytes[static_cast<std::size_t>(3 + k / 2) * 40 + static_cast<std::size_t>(x)] =
+                1;
+        const SkeletonGraph graph(skeleton.Rows());
+        const std::vector<float> distance = DistanceToWhite(before.Rows(), graph.Pixels());
+        const std::uint32_t middle = graph.Pixels().Count() / 2;
+        EXPECT_FLOAT_EQ(2 * distance[middle] - 1, static_cast<float>(k)) << "bar " << k;
+        const auto widths = BranchWidths(graph, distance);
+        ASSERT_EQ(widths.size(), 1u);
+        EXPECT_DOUBLE_EQ(widths[0].max, k);
+    }
+}
+
+// The transform against the brute force nearest white pixel, on random
+// pictures whose figures touch the edge (outside is not white).
+TEST(DistanceToWhite, IsTheExactEuclideanDistance) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        Mask before;
+        const Mask skeleton = skeleton_text::RandomSkeleton(seed, 40, 30, &before);
+        const SkeletonGraph graph(skeleton.Rows());
+        const std::vector<float> distance = DistanceToWhite(before.Rows(), graph.Pixels());
+        for (std::uint32_t p = 0; p < graph.Pixels().Count(); ++p) {
+            double best = INFINITY;
+            for (int y = 0; y < before.height; ++y)
+                for (int x = 0; x < before.width; ++x)
+                    if (!before.At(x, y))
+                        best = std::min(best, std::hypot(x - double(graph.Pixels().X(p)),
+                                                         y - double(graph.Pixels().Y(p))));
+            ASSERT_FLOAT_EQ(distance[p], static_cast<float>(best)) << "seed " << seed;
+        }
+    }
+    const Mask allBlack = Mask::FromRows({"###", "###"});
+    const SkeletonGraph graph(allBlack.Rows());
+    EXPECT_TRUE(std::isinf(DistanceToWhite(allBlack.Rows(), graph.Pixels())[0]));
+}
+
+}  // namespace
