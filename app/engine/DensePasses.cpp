@@ -88,8 +88,6 @@ DensePasses::DensePasses(const StatePlane& plane)
       wordsPerRow_((static_cast<std::size_t>(plane.Width()) + 63) / 64),
       rowWords_(3 * (wordsPerRow_ + 2)),
       words_(rowWords_ * (static_cast<std::size_t>(plane.Height()) + 2), platform::Writing::Whole),
-      initialWhite_(wordsPerRow_ * static_cast<std::size_t>(plane.Height()),
-                    platform::Writing::Whole),
       whitened_(static_cast<std::size_t>(plane.Height())) {
     // The last word of a row holds only the pixels within the width.
     const unsigned tail = static_cast<unsigned>(width_) % 64;
@@ -105,22 +103,23 @@ DensePasses::DensePasses(const StatePlane& plane)
         for (std::size_t i = 0; i < wordsPerRow_; ++i) {
             const Word keep = i + 1 == wordsPerRow_ ? inRow : ~Word{0};
             white[i] = CellsEqual(cells + 64 * i, Cell::White) & keep;
-            initialWhite_[static_cast<std::size_t>(r) * wordsPerRow_ + i] = white[i];
             black[i] = CellsEqual(cells + 64 * i, Cell::Black) & keep;
             marked[i] = CellsEqual(cells + 64 * i, Cell::Marked) & keep;
             marks |= marked[i];
         }
     }
     anyMarks_ = marks != 0;
-    for (int k = 0; k < 3; ++k)
-        madePlanes_.emplace_back(
-            (wordsPerRow_ + 2) * (static_cast<std::size_t>(plane.Height()) + 2),
-            platform::Writing::Whole);
 }
 
 DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop,
                                       ThinningProgress* progress, const GoesOn& goesOn) {
     Schedule schedule{goesOn, threads >= 2 ? 2 : 1};
+    // A pass reads what the pass before whitened while, on two threads, the
+    // pass before that may still run.
+    const int planes = schedule.step + 1;
+    while (madePlanes_.size() < static_cast<std::size_t>(planes))
+        madePlanes_.emplace_back((wordsPerRow_ + 2) * (static_cast<std::size_t>(height_) + 2),
+                                 platform::Writing::Whole);
     if (schedule.step == 1) {
         RunPasses(1, schedule, stop, progress);
     } else {
@@ -156,9 +155,8 @@ bool DensePasses::Pass(int pass, Schedule& schedule, const std::atomic<bool>& st
     // grows, so the pass after never mistakes one of an older pass for it.
     std::atomic<std::int64_t>& ready = schedule.ready[pass % 3];
     const std::int64_t base = static_cast<std::int64_t>(pass) * (height_ + 1);
-    platform::ZeroedArray<Word>& made = madePlanes_[static_cast<std::size_t>(pass % 3)];
-    const platform::ZeroedArray<Word>& madeBefore =
-        madePlanes_[static_cast<std::size_t>((pass + 2) % 3)];
+    platform::ZeroedArray<Word>& made = MadePlane(pass);
+    const platform::ZeroedArray<Word>& madeBefore = MadePlane(pass - 1);
     std::uint64_t marked = 0;
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         if (stop.load(std::memory_order_relaxed)) return false;
@@ -313,8 +311,7 @@ void DensePasses::WhitenInto(StatePlane& plane) const {
         for (std::size_t i = 0; i < wordsPerRow_; ++i) {
             // White now and not at the start: whitened. The bits past the
             // width are never white.
-            const Word gone =
-                white[i] & ~initialWhite_[static_cast<std::size_t>(r) * wordsPerRow_ + i];
+            const Word gone = white[i] & ~CellsEqual(cells + 64 * i, Cell::White);
             if (gone == 0) continue;
             for (int k = 0; k < 8; ++k) {
                 const unsigned eight = static_cast<unsigned>(gone >> (8 * k)) & 0xFF;
@@ -330,7 +327,7 @@ void DensePasses::WhitenInto(StatePlane& plane) const {
     }
 }
 
-void DensePasses::WriteBack(Cimg& store) const {
+void DensePasses::WriteBack(const StatePlane& plane, Cimg& store) const {
     static_assert(::kWhite == 0xFF, "white is every bit of a byte set, so OR whitens");
     // The 24 bytes of eight pixels, white where a bit is set.
     static constexpr auto kWhiteBytes = [] {
@@ -344,9 +341,12 @@ void DensePasses::WriteBack(Cimg& store) const {
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         if (!whitened_[static_cast<std::size_t>(r)]) continue;
         const Word* white = At(r, kWhite);
+        const Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1) + 1;
         std::uint8_t* pixels = store.Row(static_cast<int>(r));
         for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-            Word gone = white[i] & ~initialWhite_[static_cast<std::size_t>(r) * wordsPerRow_ + i];
+            // White now and not in the plane, which the passes leave as it
+            // was: whitened.
+            Word gone = white[i] & ~CellsEqual(cells + 64 * i, Cell::White);
             for (std::size_t x = 64 * i; gone != 0; gone >>= 8, x += 8) {
                 const unsigned eight = static_cast<unsigned>(gone) & 0xFF;
                 if (eight == 0) continue;
@@ -370,7 +370,8 @@ void DensePasses::WriteBack(Cimg& store) const {
 }
 
 void DensePasses::LastMarks(int pass, LightPasses::Marks& marks, std::size_t stride) const {
-    const platform::ZeroedArray<Word>& plane = madePlanes_[static_cast<std::size_t>(pass % 3)];
+    const platform::ZeroedArray<Word>& plane =
+        madePlanes_[static_cast<std::size_t>(pass) % madePlanes_.size()];
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         const Word* made = Made(plane, r);
         const std::size_t rowStart = (static_cast<std::size_t>(r) + 1) * stride + 1;

@@ -51,7 +51,7 @@ public:
 
     // Whitens in the picture every pixel the passes whitened, once they end
     // the thinning.
-    void WriteBack(Cimg& store) const;
+    void WriteBack(const StatePlane& plane, Cimg& store) const;
     // Marks in the plane, as whitened, every pixel the passes whitened.
     void WhitenInto(StatePlane& plane) const;
     // Appends what pass `pass`, the last run, whitened (its marks and, in the
@@ -97,6 +97,10 @@ private:
                         const std::atomic<bool>& stop);
     static void Decide(int pass, std::uint64_t marked, Schedule& schedule);
 
+    platform::ZeroedArray<Word>& MadePlane(int pass) {
+        return madePlanes_[static_cast<std::size_t>(pass) % madePlanes_.size()];
+    }
+
     // kFirst: the first pass, which decides every black border pixel; a
     // later one only those next to a pixel the pass before whitened.
     template <bool kAnyMarks, bool kFirst>
@@ -110,10 +114,10 @@ private:
     std::size_t wordsPerRow_;
     std::size_t rowWords_;  // the three planes of a row, with their frame words
     platform::ZeroedArray<Word> words_;
-    // What each pass whitened (Made), by pass modulo 3: a pass reads the one
-    // of the pass before while the pass before that may still be running.
+    // What each pass whitened (Made), by pass modulo their number: a pass
+    // reads the one of the pass before while, on two threads, the pass
+    // before that may still be running.
     std::vector<platform::ZeroedArray<Word>> madePlanes_;
-    platform::ZeroedArray<Word> initialWhite_;      // white before the first pass
     platform::ZeroedArray<std::uint8_t> whitened_;  // rows where a pixel was whitened
     // Marks in the picture before the first pass, which it reads anywhere
     // around a pixel; later passes find marks only in the row above and to

@@ -431,7 +431,7 @@ private:
             pass = outcome.last;
             if (outcome.ended) {
                 if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
-                passes.WriteBack(store_);
+                passes.WriteBack(plane_, store_);
                 return pass;
             }
             passes.WhitenInto(plane_);
