@@ -73,6 +73,9 @@ TForm1::TForm1() : OpenDialog1(this), SaveDialog1(this), BackgroundWork1(this, T
     OnClick(Button2, &TForm1::Button2Click);
     OnClick(Button3, &TForm1::Button3Click);
     AddShortcuts();
+    AddViewKeys();
+    ScrollBox1->SetRoom([this] { return ClientRoom() - QSize(ScrollBox1->x(), ScrollBox1->y()); });
+    ScrollBox1->SetLayOut([this] { FitToControls(); });
     Button1->setFocus();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() <= 8)
@@ -114,10 +117,12 @@ void TForm1::Button3Click(QObject*) {
         Publish();
         throw;
     }
-    if (stopped)
+    if (stopped) {
         store.Assign(before);
-    else
-        Publish();
+        return;
+    }
+    Image1->SetOpened(&opened);
+    Publish();
 }
 
 void TForm1::Button2Click(QObject*) {
@@ -131,10 +136,21 @@ void TForm1::Open(const QString& fileName) {
     const std::string name = LocalFileName(fileName);
     const bool loaded = store.Load(name);
     if (loaded && !store.Is24Bit()) platform::ShowConfirmation(QString::fromUtf8(texts::kNot24Bit));
+    KeepAsOpened();
     Publish();
+    ScrollBox1->ZoomForOpening();
     ScrollToTopLeft();
     // Load keeps the reason to itself, but the user must learn that it failed.
     if (!loaded) throw platform::Error(platform::messages::CannotOpenFile(name));
+}
+
+// What a thinning will be compared with; until one, there is nothing to
+// compare and the result is all there is to show.
+void TForm1::KeepAsOpened() {
+    opened.Clear();
+    if (store.Bitmap() != nullptr) opened.Assign(*store.Bitmap());
+    Image1->SetOpened(nullptr);
+    Image1->SetView(platform::TImage::View::Result);
 }
 
 void TForm1::Binarize(int threshold) {
@@ -277,4 +293,31 @@ void TForm1::AddShortcuts() {
                 [bar = arrow.bar, step = arrow.step] { bar->triggerAction(step); });
         scrollKeys.emplace_back(key, arrow.bar);
     }
+}
+
+// The zoom: Ctrl++ (or Ctrl+=, for keyboards whose plus needs Shift) and
+// Ctrl+- step about the middle of the picture shown, Ctrl+0 shows it at
+// 100 % and Ctrl+9 fits it in the window. After a thinning, O shows the
+// picture as opened and R the result in red over it; the same key again
+// shows the result alone.
+void TForm1::AddViewKeys() {
+    const std::pair<QKeyCombination, void (platform::TScrollBox::*)()> zooms[] = {
+        {Qt::CTRL | Qt::Key_Plus, &platform::TScrollBox::StepIn},
+        {Qt::CTRL | Qt::Key_Equal, &platform::TScrollBox::StepIn},
+        {Qt::CTRL | Qt::Key_Minus, &platform::TScrollBox::StepOut},
+        {Qt::CTRL | Qt::Key_0, &platform::TScrollBox::ZoomToNatural},
+        {Qt::CTRL | Qt::Key_9, &platform::TScrollBox::Fit}};
+    for (const auto& [keys, zoom] : zooms)
+        connect(new QShortcut(keys, this), &QShortcut::activated, ScrollBox1,
+                [box = ScrollBox1, zoom = zoom] { (box->*zoom)(); });
+    using View = platform::TImage::View;
+    const std::pair<Qt::Key, View> views[] = {{Qt::Key_O, View::AsOpened},
+                                              {Qt::Key_R, View::OverOpened}};
+    for (const auto& [key, view] : views)
+        connect(new QShortcut(key, this), &QShortcut::activated, this,
+                [this, view = view] { ToggleView(view); });
+}
+
+void TForm1::ToggleView(platform::TImage::View view) {
+    Image1->SetView(Image1->ChosenView() == view ? platform::TImage::View::Result : view);
 }

@@ -8,6 +8,8 @@
 #include "image/Cimg.h"
 #include "platform/ui/BackgroundWork.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScrollBox.h"
 #include "ui_MainWindow.h"
 
 class QShortcut;
@@ -22,8 +24,9 @@ protected:
 
 // The main window: a picture and the three commands Open, Thin and Save.
 // The window is always just large enough for its controls; the picture
-// control is exactly as large as its picture, and shows in a scroll box cut
-// to the screen when the screen has no room for all of it.
+// control is exactly as large as its picture shown at its zoom, and shows in
+// a scroll box cut to the screen when the screen has no room for all of it.
+// A picture bigger than that room opens fitted to it, others at 100 %.
 class TForm1 : public TForm1Layout {
 public:
     TForm1();
@@ -54,6 +57,7 @@ private:
     void Binarize(int threshold);
     void Thin(int W, int H, ThinningProgress& progress);
 
+    void KeepAsOpened();
     void Publish();
     void FitToControls();
     void FitScrollBox();
@@ -64,10 +68,14 @@ private:
     void RunCommand(const std::function<void()>& command);
     void OnClick(QPushButton* button, void (TForm1::*handler)(QObject*));
     void AddShortcuts();
+    void AddViewKeys();
+    void ToggleView(platform::TImage::View view);
 
     // The arrow keys, each with the scroll bar it moves.
     std::vector<std::pair<QShortcut*, QScrollBar*>> scrollKeys;
 
+    // The picture as the last Open gave it, to compare a thinning with.
+    platform::TBitmap opened;
     // Made after the controls, destroyed before them.
     Cimg store;
 };

@@ -1,7 +1,7 @@
 // Times what follows the thinning for users of centre lines and graphs:
 // the skeleton graph, the centre-line trace and the SVG text, against the
 // thinning of the same picture, and measures the memory the graph takes
-// beyond the thinned picture.
+// beyond the thinned picture; and pruning (--prune 8) against the thinning.
 //
 //   corvanel-graph-bench [--runs N] [--skeletons DIR] PICTURE...
 //
@@ -19,6 +19,7 @@
 
 #include "app/engine/Binarize.h"
 #include "app/engine/CentreLines.h"
+#include "app/engine/Pruning.h"
 #include "app/engine/SkeletonGraph.h"
 #include "app/engine/StoreRows.h"
 #include "app/engine/Thinning.h"
@@ -55,7 +56,7 @@ long StatusKiB(const char* field) {
 }
 
 struct Run {
-    double thin, graph, trace, svg;
+    double thin, graph, trace, svg, prune;
     long graphKiB;
     std::uint32_t skeletonPixels;
     std::size_t branches, paths, svgBytes;
@@ -89,6 +90,11 @@ Run OneRun(const platform::TBitmap& picture, const std::string& skeletonFile) {
     run.svgBytes = platform::EncodeSvg(lines, page).size();
     run.svg = Seconds(Clock::now() - start);
     run.skeletonPixels = graph.Pixels().Count();
+    // Last, as it changes the picture: spurs under 8 pixels, as the README
+    // suggests.
+    start = Clock::now();
+    Prune(store, w, h, 8);
+    run.prune = Seconds(Clock::now() - start);
     run.branches = graph.Branches().size();
     run.paths = lines.Count();
     return run;
@@ -115,28 +121,36 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::SetMaxPixelBytes(platform::PhysicalMemoryBytes() / 2);
-    std::printf("%-28s %11s %8s %8s %8s %8s %8s %10s %9s\n", "picture", "skeleton px", "thin s",
-                "graph s", "trace s", "svg s", "ratio", "graph B/px", "graph MiB");
+    std::printf("%-28s %11s %8s %8s %8s %8s %8s %10s %9s %8s %8s\n", "picture", "skeleton px",
+                "thin s", "graph s", "trace s", "svg s", "ratio", "graph B/px", "graph MiB",
+                "prune s", "prune/th");
     for (const std::string& file : pictures) {
         platform::TBitmap picture;
         platform::LoadPictureByContent(file, picture);
         const std::string name = std::filesystem::path(file).stem().string();
-        double lowest = 1e9, highest = 0;
+        double lowest = 1e9, highest = 0, firstBytes = 0;
         for (int r = 0; r < runs; ++r) {
             std::string skeletonFile;
             if (!skeletons.empty() && r == 0) (skeletonFile += skeletons) += "/" + name + ".pbm";
             const Run run = OneRun(picture, skeletonFile);
             const double ratio = (run.graph + run.trace + run.svg) / run.thin;
+            // Later runs reuse the memory the first one was given back.
+            if (r == 0) firstBytes = 1024.0 * run.graphKiB / run.skeletonPixels;
             lowest = std::min(lowest, ratio);
             highest = std::max(highest, ratio);
-            std::printf("%-28s %11u %8.3f %8.3f %8.3f %8.3f %8.3f %10.1f %9.1f\n", name.c_str(),
-                        run.skeletonPixels, run.thin, run.graph, run.trace, run.svg, ratio,
-                        1024.0 * run.graphKiB / run.skeletonPixels, run.graphKiB / 1024.0);
+            std::printf("%-28s %11u %8.3f %8.3f %8.3f %8.3f %8.3f %10.1f %9.1f %8.3f %8.3f\n",
+                        name.c_str(), run.skeletonPixels, run.thin, run.graph, run.trace, run.svg,
+                        ratio, 1024.0 * run.graphKiB / run.skeletonPixels, run.graphKiB / 1024.0,
+                        run.prune, run.prune / run.thin);
             std::fflush(stdout);
         }
         std::printf(
             "%-28s (graph + trace + svg) / thinning over %d runs: %.3f to %.3f (target <= 0.5)\n",
             name.c_str(), runs, lowest, highest);
+        std::printf(
+            "%-28s graph memory beyond the thinned picture (first run): %.1f bytes a "
+            "skeleton pixel (target <= 32)\n",
+            name.c_str(), firstBytes);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "cli/LoadInput.h"
 
+#include "cli/MemoryNeed.h"
 #include "cli/SpooledInput.h"
 #include "cli/StandardStream.h"
 #include "image/Cimg.h"
@@ -38,20 +39,21 @@ platform::Error Explained(const platform::Error& e, const std::string& readName,
 }  // namespace
 
 std::string PastTheLimit() {
-    return "larger than the limit of " + std::to_string(platform::MaxPixelBytes() >> 20) +
-           " MiB for a picture; --max-memory sets it";
+    return "more than the memory limit of " + MiB(RunMemory().Total()) + "; --max-memory sets it";
 }
 
 std::string InputName(const std::string& input) {
     return input == kStandardStream ? kStandardInputName : platform::NameInMessage(input);
 }
 
-platform::PictureFormat LoadInput(const std::string& input, Cimg& store) {
+platform::PictureFormat LoadInput(const std::string& input, Cimg& store, const RunSteps& steps,
+                                  platform::MemoryBudget::Share& share) {
     const std::string shownName = InputName(input);
     std::string readName = SpooledInput::ReadName(input);
     try {
         const SpooledInput spool(input);
         readName = spool.FileName();
+        share = TakeMemoryFor(readName, spool.InMemory(), steps);
         platform::TBitmap picture;
         const platform::PictureFormat format = platform::LoadPictureByContent(readName, picture);
         if (picture.Empty())

@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 
@@ -28,6 +29,19 @@ const char kHelpText[] =
     "\n"
     "  --threshold N      black where the blue byte is N or less (0-255; 128)\n"
     "  --threshold otsu   Otsu's threshold, found for each picture\n"
+    "  --threshold sauvola[:WINDOW[:K]]\n"
+    "                     Sauvola's threshold, found for each pixel from the\n"
+    "                     WINDOW x WINDOW square around it (odd, 3-2047; 25) and\n"
+    "                     K (0-1; 0.2): for pages under uneven light\n"
+    "  --channel CHANNEL  the ink is told by blue (the default), green, red or grey\n"
+    "                     (0.299 R + 0.587 G + 0.114 B)\n"
+    "  --invert           the figures are the light pixels (white on black)\n"
+    "  --despeckle N      remove black specks of fewer than N pixels (8-connected)\n"
+    "  --fill-holes N     fill white holes of fewer than N pixels (4-connected, not\n"
+    "                     touching the edge) before thinning\n"
+    "  --edge white       thin as if a white border ran round the picture, so\n"
+    "                     figures wear away from the edge too (default: neither,\n"
+    "                     the edge is no background)\n"
     "  --format FORMAT    write bmp, png, pbm, tiff, svg, dxf or geojson whatever\n"
     "                     OUTPUT is called\n"
     "  --prune L          remove every spur (a branch from an end point to a\n"
@@ -42,9 +56,13 @@ const char kHelpText[] =
     "  --threads N        thin each picture on at most N threads (the thinning\n"
     "                     uses two at most, and one where one core is usable;\n"
     "                     default: two for big pictures where two are usable)\n"
-    "  --max-memory SIZE  the most pixel memory one picture may take, as 4G, 800M\n"
-    "                     or bytes (default: a quarter of the memory, at least 1G)\n"
-    "  --no-thin          load and write back unchanged (a format converter)\n"
+    "  --max-memory SIZE  the most memory the whole run may take, as 4G, 800M or\n"
+    "                     bytes (default: a quarter of the memory the process may\n"
+    "                     use, its control group's limit if lower, at least 1G);\n"
+    "                     files of a batch wait for memory rather than fail\n"
+    "  --no-thin          load and write back unchanged (a format converter); with\n"
+    "                     --threshold, --channel, --invert, --despeckle or\n"
+    "                     --fill-holes, write the cleaned black and white picture\n"
     "  -f, --force        write a picture to standard output even on a terminal\n"
     "  --timings          print how long each step took on standard error\n"
     "  --help             show this text\n"
@@ -82,6 +100,11 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--no-thin", [](Options& options) { options.thin = false; }},
     {"--timings", [](Options& options) { options.timings = true; }},
+    {"--invert",
+     [](Options& options) {
+         options.cleaning.ink.invert = true;
+         options.cleaning.asked = true;
+     }},
     {"--force", [](Options& options) { options.force = true; }},
     {"-f", [](Options& options) { options.force = true; }},
     {"--join", [](Options& options) { options.join = true; }},
@@ -104,15 +127,114 @@ std::optional<int> SmallNumber(const std::string& text, std::size_t digits) {
 
 using Problem = std::optional<std::string>;
 
+// A plain decimal number of at least 0, as 0.2, 1 or .35: digits, and at
+// most one point.
+std::optional<double> Fraction(const std::string& text) {
+    if (text.empty() || text.size() > 12 || text == "." ||
+        std::count(text.begin(), text.end(), '.') > 1 ||
+        !std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == '.' || (c >= '0' && c <= '9'); }))
+        return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// "sauvola", "sauvola:WINDOW" or "sauvola:WINDOW:K".
+Problem SetSauvola(Options& options, const std::string& value) {
+    Threshold threshold;
+    threshold.sauvola = true;
+    // value is "sauvola" or starts "sauvola:".
+    const std::size_t colon = value.size() > 7 ? value.find(':', 8) : std::string::npos;
+    if (value.size() > 7) {
+        const std::string window = value.substr(8, colon == std::string::npos ? colon : colon - 8);
+        const std::optional<int> size = SmallNumber(window, 4);
+        if (!size || *size < 3 || *size > kMostSauvolaWindow || *size % 2 == 0)
+            return "--threshold " + Quoted(value) + ": the window " + Quoted(window) +
+                   " is not an odd number of pixels from 3 to " +
+                   std::to_string(kMostSauvolaWindow);
+        threshold.window = *size;
+    }
+    if (colon != std::string::npos) {
+        const std::string k = value.substr(colon + 1);
+        const std::optional<double> weight = Fraction(k);
+        if (!weight || *weight > 1)
+            return "--threshold " + Quoted(value) + ": K " + Quoted(k) +
+                   " is not a number from 0 to 1";
+        threshold.k = *weight;
+    }
+    options.threshold = threshold;
+    return std::nullopt;
+}
+
 Problem SetThreshold(Options& options, const std::string& value) {
+    options.cleaning.asked = true;
     if (value == "otsu") {
         options.threshold = Threshold{true, kDefaultThreshold};
         return std::nullopt;
     }
+    if (value.rfind("sauvola", 0) == 0 && (value.size() == 7 || value[7] == ':'))
+        return SetSauvola(options, value);
     const std::optional<int> level = SmallNumber(value, 3);
     if (!level || *level > 255)
-        return "--threshold " + Quoted(value) + " is not a level from 0 to 255 or 'otsu'";
+        return "--threshold " + Quoted(value) +
+               " is not a level from 0 to 255, 'otsu' or 'sauvola[:WINDOW[:K]]'";
     options.threshold = Threshold{false, *level};
+    return std::nullopt;
+}
+
+struct ChannelName {
+    const char* name;
+    Channel channel;
+};
+
+constexpr ChannelName kChannels[] = {
+    {"blue", Channel::Blue},
+    {"green", Channel::Green},
+    {"red", Channel::Red},
+    {"grey", Channel::Grey},
+};
+
+Problem SetChannel(Options& options, const std::string& value) {
+    for (const ChannelName& c : kChannels)
+        if (value == c.name) {
+            options.cleaning.ink.channel = c.channel;
+            options.cleaning.asked = true;
+            return std::nullopt;
+        }
+    return "--channel " + Quoted(value) + " is not blue, green, red or grey";
+}
+
+constexpr int kMostPixels = 1000000000;
+
+// A count of pixels from 1 to kMostPixels, for the option `name`.
+Problem SetPixels(std::uint64_t& field, const char* name, const std::string& value) {
+    const bool digits =
+        !value.empty() && value.size() <= 10 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const long long pixels = digits ? std::stoll(value) : 0;
+    if (pixels < 1 || pixels > kMostPixels)
+        return std::string(name) + " " + Quoted(value) + " is not a number of pixels from 1 to " +
+               std::to_string(kMostPixels);
+    field = static_cast<std::uint64_t>(pixels);
+    return std::nullopt;
+}
+
+Problem SetDespeckle(Options& options, const std::string& value) {
+    options.cleaning.asked = true;
+    return SetPixels(options.cleaning.specks, "--despeckle", value);
+}
+
+Problem SetFillHoles(Options& options, const std::string& value) {
+    options.cleaning.asked = true;
+    return SetPixels(options.cleaning.holes, "--fill-holes", value);
+}
+
+Problem SetEdge(Options& options, const std::string& value) {
+    if (value == "neither")
+        options.edge = Edge::Neither;
+    else if (value == "white")
+        options.edge = Edge::White;
+    else
+        return "--edge " + Quoted(value) + " is not neither or white";
     return std::nullopt;
 }
 
@@ -200,6 +322,8 @@ constexpr Valued kValued[] = {
     {"--threshold", SetThreshold}, {"--format", SetFormat},        {"--output-dir", SetOutputDir},
     {"--jobs", SetJobs},           {"--max-memory", SetMaxMemory}, {"--threads", SetThreads},
     {"--prune", SetPrune},         {"--graph", SetGraph},          {"--simplify", SetSimplify},
+    {"--channel", SetChannel},     {"--despeckle", SetDespeckle},  {"--fill-holes", SetFillHoles},
+    {"--edge", SetEdge},
 };
 
 // A lone "-" is a name.
@@ -272,8 +396,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (const Problem problem = valued->set(options, value)) return UsageError{*problem};
     }
-    if (!options.thin && options.threshold)
-        return UsageError{"--threshold has no effect with --no-thin"};
+    if (!options.thin && options.edge) return UsageError{"--edge has no effect with --no-thin"};
     if (!options.thin && options.prune > 0)
         return UsageError{"--prune has no effect with --no-thin"};
     if (const Problem problem = SetNames(options, std::move(names))) return UsageError{*problem};

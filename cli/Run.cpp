@@ -5,6 +5,7 @@
 #include "cli/Batch.h"
 #include "cli/Console.h"
 #include "cli/InterruptWatch.h"
+#include "cli/MemoryNeed.h"
 #include "cli/SameFile.h"
 #include "cli/StandardStream.h"
 #include "cli/ThinFile.h"
@@ -12,8 +13,9 @@
 #include "platform/system/MemoryLimit.h"
 
 ExitStatus Run(const Options& options) {
-    platform::SetMaxPixelBytes(
-        options.maxMemory.value_or(platform::MaxPixelBytesFor(platform::PhysicalMemoryBytes())));
+    const std::size_t limit = options.maxMemory.value_or(platform::DefaultMaxMemory());
+    platform::SetMaxPixelBytes(limit);
+    SetRunMemory(limit);
     Console console;
     if (!options.outputDir.empty()) return RunBatch(options, console);
     const std::string& output = options.output;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/formats/PictureFormat.h"
 #include "platform/system/Error.h"
 #include "platform/system/InputFile.h"
+#include "platform/system/MemoryLimit.h"
 #include "platform/system/Messages.h"
 #include "platform/system/Translation.h"
 
@@ -77,7 +79,8 @@ platform::FileDescriptor Copied(int source, const std::string& readName) {
                               platform::Reason::UnknownFormat);
     platform::FileDescriptor copy(::memfd_create("corvanel-input", MFD_CLOEXEC));
     if (!copy.Valid()) CannotRead(readName);
-    const std::size_t cap = platform::InputByteCap();
+    // The copy counts against the run's memory beside the picture.
+    const std::size_t cap = std::min(platform::InputByteCap(), platform::MaxPixelBytes());
     for (std::size_t total = got; got > 0; total += got) {
         if (total > cap)
             throw platform::Error(platform::NameInMessage(readName) +

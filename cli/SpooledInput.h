@@ -20,6 +20,8 @@ public:
 
     // The name for the readers, valid while this object lives.
     const std::string& FileName() const noexcept { return fileName_; }
+    // Whether the input was copied into memory.
+    bool InMemory() const noexcept { return copy_.Valid(); }
 
     // The name the platform's messages hold before the input is spooled:
     // the input's, or standard input's in /proc for "-".

@@ -9,7 +9,7 @@
 #include "app/engine/Binarize.h"
 #include "app/engine/Pruning.h"
 #include "app/engine/Thinning.h"
-#include "app/engine/Threshold.h"
+#include "cli/CleanUp.h"
 #include "cli/LoadInput.h"
 #include "cli/SavePicture.h"
 #include "cli/SaveVectors.h"
@@ -38,19 +38,15 @@ void WarnAboutTheInput(const Cimg& store, platform::PictureFormat format, const 
                     (missing == 1 ? " row" : " rows") + " missing, filled with zeros");
 }
 
-int ThresholdFor(Cimg& store, const Options& options) {
-    const Threshold threshold = options.threshold.value_or(Threshold{});
-    return threshold.otsu ? OtsuThreshold(store) : threshold.level;
-}
-
-// Binarises and thins; false when memory ran out (for a bigger raster, or
-// for a thread's stack), which is said plainly.
+// Binarises, cleans, thins and prunes (with --no-thin, only binarises and
+// cleans); false when memory ran out (for a bigger raster, or for a
+// thread's stack), which is said plainly.
 bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock& clock,
              Console& console, std::vector<std::uint8_t>& figures) {
     try {
-        const int threshold = ThresholdFor(store, options);
-        Binarize(store, threshold);
-        clock.Done("binarise", " (threshold " + std::to_string(threshold) + ")");
+        BinariseAndClean(store, options, clock);
+        // With --no-thin, the cleaned picture is the result.
+        if (!options.thin) return true;
         const int width = store.Bitmap()->Width(), height = store.Bitmap()->Height();
         if (!job.graph.empty()) figures = FiguresOf(store);  // for the widths along branches
         const int threads = options.threads > 0 ? options.threads
@@ -58,7 +54,8 @@ bool Thinned(Cimg& store, const FileJob& job, const Options& options, StepClock&
                                                 : ThinningThreads(width, height);
         std::optional<ThinningWatch> watch;
         if (!job.inBatch) watch.emplace(console, InputName(job.input));
-        const int passes = Thin(store, width, height, threads, watch ? watch->Progress() : nullptr);
+        const int passes = Thin(store, width, height, threads, watch ? watch->Progress() : nullptr,
+                                MachinePlan(), options.edge.value_or(Edge::Neither));
         watch.reset();
         clock.Done("thinning", " (" + std::to_string(passes) + " passes)");
         if (options.prune > 0) {
@@ -95,10 +92,13 @@ ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& 
         console.Say(e.what());
         return kCannotSave;
     }
+    platform::MemoryBudget::Share memory;  // given back after the store is gone
     Cimg store;
     platform::PictureFormat format;
     try {
-        format = LoadInput(job.input, store);
+        format = LoadInput(job.input, store,
+                           {options.thin || options.cleaning.asked, !job.graph.empty(), job.format},
+                           memory);
     } catch (const platform::Error& e) {
         console.Say(e.what());
         return kCannotLoad;
@@ -106,10 +106,12 @@ ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& 
     clock.Done("load");
     WarnAboutTheInput(store, format, InputName(job.input), console);
     std::vector<std::uint8_t> figures;
-    if (options.thin && !Thinned(store, job, options, clock, console, figures)) return kCannotLoad;
+    if ((options.thin || options.cleaning.asked) &&
+        !Thinned(store, job, options, clock, console, figures))
+        return kCannotLoad;
     try {
         if (WantsSkeletonOutputs(job)) {
-            if (!options.thin) Binarize(store, ThresholdFor(store, options));
+            if (!options.thin && !options.cleaning.asked) Binarize(store, kDefaultThreshold);
             SaveSkeletonOutputs(store, figures, job, options);
             clock.Done("trace");
         }

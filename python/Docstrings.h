@@ -13,11 +13,15 @@ Corvanel's engine on NumPy arrays: Hilditch's sequential thinning, the same
 binarisation as Corvanel's window, and its picture files.
 
 thin      -- thin the figures of a 2-D bool or uint8 array
-binarize  -- make an H x W x 3 RGB array black and white (blue byte <= 128)
+binarize  -- make an H x W x 3 RGB array black and white (blue byte <= 128,
+             or another channel, Otsu's or Sauvola's threshold)
+remove_small_objects -- remove specks before thinning
+remove_small_holes   -- fill small holes before thinning
 read      -- read a BMP, JPEG, PNG, TIFF or PBM/PGM/PPM file as an H x W x 3
              RGB array
 write     -- write an RGB or bool array as a .bmp, .png, .tif/.tiff or .pbm
              file
+set_max_memory, get_max_memory -- the memory a call may take by default
 prune     -- remove a skeleton's short spurs
 trace     -- a skeleton's centre lines as polylines
 skeleton_graph -- a skeleton's nodes and branches, with lengths and widths
@@ -27,16 +31,18 @@ skeleton_graph -- a skeleton's nodes and branches, with lengths and widths
 >>> lines = corvanel.thin(figures)            # doctest: +SKIP
 )";
 
-inline constexpr const char kThin[] = R"(thin(image, *, threads=None, return_passes=False)
+inline constexpr const char kThin[] =
+    R"(thin(image, *, threads=None, return_passes=False, max_memory=None, edge="neither")
 --
 
 Thin the figures of a black-and-white image to lines one pixel wide.
 
 Hilditch's sequential thinning, exactly as Corvanel's window and
 ``corvanel-thin`` do it: passes in raster order, each removing at once every
-figure pixel that may go, until a pass removes nothing. Figures keep their
-connectedness, end points and isolated points. The outside of the image is
-not background, so a figure is not eroded from an edge it touches.
+figure pixel that may go, until a pass removes nothing. Away from the
+image's edge, figures keep their connectedness, end points and isolated
+points. The outside of the image is not background, so a figure is not
+eroded from an edge it touches (unless ``edge="white"``).
 
 Parameters
 ----------
@@ -52,6 +58,16 @@ threads : int, optional
 return_passes : bool, optional
     Also return the number of passes, the last one (removing nothing)
     included.
+max_memory : int or str, optional
+    The most memory the call may take besides the image: bytes, or a size
+    such as ``"4G"`` or ``"800M"``. By default ``get_max_memory()``. The
+    thinning takes about two bytes a pixel (its work and the result).
+edge : {"neither", "white"}, optional
+    What lies outside the image. "neither" (the default, Corvanel's
+    window's rule): no background, so a figure pressed against the edge
+    keeps its side there. "white": background, exactly as if the image had
+    a one-pixel white border that is cut off again afterwards, so figures
+    are worn away from the edge as from anywhere else.
 
 Returns
 -------
@@ -67,12 +83,17 @@ Raises
 TypeError
     If the image's dtype is neither bool nor uint8.
 ValueError
-    If the image is not 2-D, is empty or too large, or threads < 1.
+    If the image is not 2-D, is empty, or needs more memory than
+    ``max_memory`` (the message says how much), threads < 1, or edge is
+    neither "neither" nor "white".
+KeyboardInterrupt
+    On Ctrl-C: the thinning stops within a fraction of a second.
 
 Notes
 -----
 The interpreter lock is released while thinning, so Python threads can
-thin several images at once.
+thin several images at once. The engine reads the image where it lies and
+writes the result straight into the new array.
 
 Examples
 --------
@@ -101,16 +122,37 @@ array([[  0,   0,   0,   0,   0,   0],
        [  0,   0,   0,   0,   0,   0],
        [  0,   0, 255, 255,   0,   0],
        [  0,   0,   0,   0,   0,   0]], dtype=uint8)
+
+A bar lying along the bottom edge crumbles into dots, since the edge is
+not background; with a white edge it thins to a line:
+
+>>> along = np.zeros((4, 10), dtype=bool)
+>>> along[1:4, 1:9] = True
+>>> corvanel.thin(along).astype(np.uint8)
+array([[0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+       [0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+       [0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+       [0, 0, 0, 1, 0, 0, 1, 0, 0, 0]], dtype=uint8)
+>>> corvanel.thin(along, edge="white").astype(np.uint8)
+array([[0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+       [0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+       [0, 0, 1, 1, 1, 1, 1, 1, 0, 0],
+       [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]], dtype=uint8)
 )";
 
-inline constexpr const char kBinarize[] = R"(binarize(rgb, threshold=128)
+inline constexpr const char kBinarize[] =
+    R"(binarize(rgb, threshold=128, *, channel="blue", invert=False, window=25, k=0.2)
 --
 
-Make a colour picture black and white as Corvanel's window does.
+Make a colour picture black and white.
 
-A pixel is figure (black) when its blue byte is at most ``threshold``, and
-background (white) otherwise; red and green play no part. The window's
-thinning command is ``thin(binarize(rgb))``.
+A pixel is figure (black) when its level is at most the threshold, and
+background (white) otherwise. The level is one channel of the pixel, by
+default the blue byte (Corvanel's window's rule, red and green playing no
+part), or its grey (luma); with ``invert=True`` it is 255 less that, so the
+figures are the light pixels. The threshold is a fixed level, Otsu's level
+for the whole picture, or Sauvola's local threshold at each pixel. The
+window's thinning command is ``thin(binarize(rgb))``.
 
 Parameters
 ----------
@@ -118,8 +160,23 @@ rgb : (H, W, 3) ndarray of uint8
     Channels in red, green, blue order, as ``read``, Pillow and Matplotlib
     give them. OpenCV's arrays are blue, green, red: pass
     ``image[..., ::-1]`` (a view; nothing is copied).
-threshold : int, optional
-    The window always uses 128.
+threshold : int or {"otsu", "sauvola"}, optional
+    A level from 0 to 255 (the window always uses 128); "otsu", Otsu's
+    level for this picture's levels; or "sauvola", for each pixel
+    T = m * (1 + k * (s / 128 - 1)), with m and s the mean and standard
+    deviation of the levels in the ``window`` x ``window`` square around
+    it, the picture mirrored at its edge: the threshold of
+    ``skimage.filters.threshold_sauvola(level, window, k, r=128)``, so
+    uneven light (a page under a lamp) leaves clean strokes.
+channel : {"blue", "green", "red", "grey"}, optional
+    The channel the level is taken from; "grey" is the luma
+    0.299 R + 0.587 G + 0.114 B, rounded half up.
+invert : bool, optional
+    Figures are the light pixels: the level is 255 less the channel's.
+window : int, optional
+    Sauvola's square, odd, from 3 to 2047 pixels; only with "sauvola".
+k : float, optional
+    Sauvola's weight of the deviation, from 0 to 1; only with "sauvola".
 
 Returns
 -------
@@ -129,9 +186,10 @@ figures : (H, W) ndarray of bool
 Raises
 ------
 TypeError
-    If the dtype is not uint8.
+    If the dtype is not uint8, or threshold is neither an int nor a str.
 ValueError
-    If the array is not H x W x 3 or is empty.
+    If the array is not H x W x 3 or is empty, or a parameter is out of
+    its range or not one of its names.
 
 Examples
 --------
@@ -145,9 +203,124 @@ Blue 128 is figure, blue 129 is not; pure red is figure, pure blue is not:
 array([[ True, False,  True, False]])
 >>> corvanel.binarize(rgb, threshold=255)
 array([[ True,  True,  True,  True]])
+
+Blue ink on white paper vanishes on the blue byte but shows on red:
+
+>>> ink = np.array([[[20, 40, 200], [250, 250, 250]]], dtype=np.uint8)
+>>> corvanel.binarize(ink)
+array([[False, False]])
+>>> corvanel.binarize(ink, channel="red")
+array([[ True, False]])
+
+White digits on black; and a faint line under a dimming light, where a
+fixed level blackens the dim paper but Sauvola's threshold finds the line:
+
+>>> corvanel.binarize(np.full((1, 2, 3), [[250], [5]], dtype=np.uint8),
+...                   invert=True)
+array([[ True, False]])
+>>> paper = np.linspace(230, 90, 40).astype(np.uint8)[None, :].repeat(9, 0)
+>>> page = paper.copy()
+>>> page[4, :] = paper[4, :] // 2                    # a faint line
+>>> scan = np.dstack([page] * 3)
+>>> int(corvanel.binarize(scan).sum())      # the line, and the dim paper
+128
+>>> figures = corvanel.binarize(scan, "sauvola", window=5)
+>>> int(figures.sum()), bool(figures[4].all())   # the line alone
+(40, True)
 )";
 
-inline constexpr const char kRead[] = R"(read(path)
+inline constexpr const char kRemoveSmallObjects[] = R"(remove_small_objects(mask, min_size=64)
+--
+
+Remove the figures of fewer than ``min_size`` pixels (specks).
+
+A figure is a piece of 8-connected True pixels (neighbours across corners
+count). Named and counted as scikit-image's function:
+``skimage.morphology.remove_small_objects(mask, min_size,
+connectivity=2)`` gives the same result, so either can stand in for the
+other. ``corvanel-thin --despeckle N`` does the same before thinning.
+
+Parameters
+----------
+mask : (H, W) ndarray of bool or uint8
+    The figures: True, or for uint8 any non-zero value.
+min_size : int, optional
+    Pieces with fewer pixels than this go; 0 or 1 removes nothing.
+
+Returns
+-------
+cleaned : (H, W) ndarray of bool
+    A new array.
+
+Raises
+------
+TypeError
+    If the dtype is neither bool nor uint8.
+ValueError
+    If the mask is not 2-D, is empty or too large, or min_size < 0.
+
+Examples
+--------
+>>> import numpy as np
+>>> import corvanel
+>>> mask = np.array([[1, 0, 0, 0, 1],
+...                  [0, 1, 0, 0, 0],
+...                  [0, 0, 0, 1, 1]], dtype=bool)
+>>> corvanel.remove_small_objects(mask, 2).astype(np.uint8)
+array([[1, 0, 0, 0, 0],
+       [0, 1, 0, 0, 0],
+       [0, 0, 0, 1, 1]], dtype=uint8)
+)";
+
+inline constexpr const char kRemoveSmallHoles[] = R"(remove_small_holes(mask, area_threshold=64)
+--
+
+Fill the holes of fewer than ``area_threshold`` pixels in the figures.
+
+A hole is a piece of 4-connected False pixels (no neighbours across
+corners) that does not touch the mask's edge. Named and counted as
+scikit-image's function, ``skimage.morphology.remove_small_holes(mask,
+area_threshold, connectivity=1)``, with one difference: there a small
+background piece touching the edge is a hole too and is filled; here it
+is not a hole. (Both fill holes of fewer than ``area_threshold`` pixels, not
+of as many.) ``corvanel-thin --fill-holes N`` does the same before
+thinning.
+
+Parameters
+----------
+mask : (H, W) ndarray of bool or uint8
+    The figures: True, or for uint8 any non-zero value.
+area_threshold : int, optional
+    Holes with fewer pixels than this are filled; 0 or 1 fills nothing.
+
+Returns
+-------
+filled : (H, W) ndarray of bool
+    A new array.
+
+Raises
+------
+TypeError
+    If the dtype is neither bool nor uint8.
+ValueError
+    If the mask is not 2-D, is empty or too large, or area_threshold < 0.
+
+Examples
+--------
+An "o" with a hole of one pixel, beside a notch open to the edge:
+
+>>> import numpy as np
+>>> import corvanel
+>>> mask = np.array([[1, 1, 1, 0, 1, 0],
+...                  [1, 0, 1, 0, 1, 1],
+...                  [1, 1, 1, 0, 0, 0]], dtype=bool)
+>>> corvanel.remove_small_holes(mask, 2).astype(np.uint8)
+array([[1, 1, 1, 0, 1, 0],
+       [1, 1, 1, 0, 1, 1],
+       [1, 1, 1, 0, 0, 0]], dtype=uint8)
+)";
+
+inline constexpr const char kRead[] = R"(read(path, *, max_memory=None)
 --
 
 Read a picture file of any format Corvanel reads.
@@ -164,6 +337,10 @@ tiles) with the rows after them black; other damage, in any format, raises.
 Parameters
 ----------
 path : str or os.PathLike
+max_memory : int or str, optional
+    The most memory the call may take: bytes, or a size such as ``"4G"``.
+    By default ``get_max_memory()``. A file whose header declares a picture
+    that would need more is refused before it is decoded.
 
 Returns
 -------
@@ -177,7 +354,7 @@ OSError
     IsADirectoryError where the system says why; otherwise OSError naming
     the file and the reason (format not recognised, not a valid picture of
     its format with the library's own reason, too large, changed while it
-    was read).
+    was read, or a picture that needs more than ``max_memory``).
 
 Examples
 --------
@@ -236,7 +413,7 @@ TypeError
     If the array is neither of these dtypes (a 2-D uint8 array too: it
     could as well be grey levels as figures).
 ValueError
-    If the shape does not fit, the array is empty or too large for the
+    If the shape does not fit (neither H x W nor H x W x 3), the array is empty or too large for the
     format, the extension is none of the above, or a .pbm file is asked
     for an array with colours other than black and white.
 OSError
@@ -256,6 +433,61 @@ Examples
 array([[255, 255, 255],
        [  0,   0,   0],
        [255, 255, 255]], dtype=uint8)
+)";
+
+inline constexpr const char kSetMaxMemory[] = R"(set_max_memory(max_memory)
+--
+
+Set the memory a call of ``read``, ``thin`` or ``write`` may take by default.
+
+The same rule as ``corvanel-thin --max-memory``: each call counts the large
+buffers it makes (the picture read, the engine's work, the array it returns)
+against the limit before making any, and refuses a picture that would need
+more, naming the limit. The default at import is corvanel-thin's: a quarter
+of the memory the process may use (its control group's limit where that is
+lower than the machine's memory), at least 1 GiB. A call's ``max_memory=``
+overrides it for that call.
+
+Parameters
+----------
+max_memory : int or str
+    Bytes, or a size such as ``"4G"``, ``"800M"`` or ``"64k"``.
+
+Raises
+------
+ValueError
+    If the size is 0 or not written as one.
+TypeError
+    If it is neither a number nor a text.
+
+Examples
+--------
+>>> import corvanel
+>>> before = corvanel.get_max_memory()
+>>> corvanel.set_max_memory("8G")
+>>> corvanel.get_max_memory() == 8 << 30
+True
+>>> corvanel.set_max_memory(before)
+)";
+
+inline constexpr const char kGetMaxMemory[] = R"(get_max_memory()
+--
+
+The memory, in bytes, a call may take by default (see ``set_max_memory``).
+
+Parameters
+----------
+None
+
+Returns
+-------
+max_memory : int
+
+Examples
+--------
+>>> import corvanel
+>>> corvanel.get_max_memory() >= 1 << 30
+True
 )";
 
 inline constexpr const char kPrune[] = R"(prune(skeleton, min_branch_length)

@@ -20,11 +20,14 @@ packages=(
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
   # The skeleton graph's tables and centre lines, read back by other programs.
   python3-pandas python3-networkx python3-svgelements python3-ezdxf python3-geojson librsvg2-bin
+  python3-skimage
   desktop-file-utils lintian
   e2fsprogs
+  # The peak memory of a batch in a memory control group (/usr/bin/time).
+  time
 )
 # A virtual display, the window driven in it, its screenshots.
-picture_packages=(xvfb xdotool x11-utils imagemagick)
+picture_packages=(xvfb xdotool x11-utils imagemagick fonts-dejavu-core)
 
 for argument in "$@"; do
   case "$argument" in

@@ -5,6 +5,11 @@
 #   after.png   the same scan thinned by corvanel-thin
 #   window.png  the window under Xvfb with a smaller copy of the scan thinned,
 #               driven by scripts/screenshot.sh
+#   window-fitted.png       an A4 circuit diagram scanned at 300 dpi (drawn
+#               by scripts/draw-circuit-page.py), thinned, fitted to the window
+#   window-over-opened.png  the same result in red over the scan, zoomed in
+#               with Ctrl + wheel on a junction, driven by
+#               scripts/screenshot-views.sh
 #
 #   scripts/make-readme-pictures.sh [build-folder]     (default: build)
 #
@@ -106,4 +111,17 @@ CORVANEL=$build/app/corvanel scripts/screenshot.sh "$work/window.bmp" "$work/sho
 # root window: trimming the black leaves the window.
 convert "$work/shots/5-thinned.png" -trim +repage "${png[@]}" docs/window.png
 
-ls -l docs/before.png docs/after.png docs/window.png
+# --- the zoom and the result against the scan -------------------------------------
+# The page is bigger than the screen, so it opens fitted; the junction the
+# second shot zooms in on is at (1240, 1400) of the page, seven turns of the
+# wheel away.
+/usr/bin/python3 scripts/draw-circuit-page.py "$work/circuit.bmp"
+CORVANEL=$build/app/corvanel scripts/screenshot-views.sh "$work/circuit.bmp" 1240 1400 7 \
+  "$work/views" >/dev/null
+convert "$work/views/1-fitted.png" -trim +repage "${png[@]}" docs/window-fitted.png
+# The buttons and the junction, without the rest of the screen.
+convert "$work/views/2-over-opened.png" -crop 960x720+0+0 +repage "${png[@]}" \
+  docs/window-over-opened.png
+
+ls -l docs/before.png docs/after.png docs/window.png docs/window-fitted.png \
+  docs/window-over-opened.png

@@ -214,16 +214,28 @@ double SquaredToSegment(PathPoint p, PathPoint a, PathPoint b) {
 
 // Finds, among the paths not yet drawn, the start or end nearest the pen:
 // the ends sit in square cells, searched in rings around the pen's cell.
+// The cells are ranges of one array, the ends of the paths drawn moved out
+// of them as they are met.
 class NearestEnds {
 public:
     NearestEnds(const platform::Polylines& paths, int width, int height)
-        : paths_(paths), done_(paths.Count(), false) {
+        : done_(paths.Count(), false) {
         columns_ = std::max(1, (width + kCell - 1) / kCell);
         rows_ = std::max(1, (height + kCell - 1) / kCell);
-        cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
-        for (std::size_t i = 0; i < paths_.Count(); ++i) {
-            cells_[CellOf(paths_.Path(i).front())].push_back({i, false});
-            cells_[CellOf(paths_.Path(i).back())].push_back({i, true});
+        const std::size_t cells =
+            static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+        begin_.assign(cells + 1, 0);
+        for (std::size_t i = 0; i < paths.Count(); ++i) {
+            ++begin_[CellOf(paths.Path(i).front()) + 1];
+            ++begin_[CellOf(paths.Path(i).back()) + 1];
+        }
+        for (std::size_t c = 1; c <= cells; ++c) begin_[c] += begin_[c - 1];
+        end_.assign(begin_.begin(), begin_.end() - 1);
+        ends_.resize(begin_.back());
+        for (std::size_t i = 0; i < paths.Count(); ++i) {
+            const auto path = paths.Path(i);
+            ends_[end_[CellOf(path.front())]++] = {path.front(), i, false};
+            ends_[end_[CellOf(path.back())]++] = {path.back(), i, true};
         }
     }
 
@@ -253,6 +265,12 @@ public:
 private:
     static constexpr int kCell = 32;
 
+    struct End {
+        PathPoint at;
+        std::size_t piece;
+        bool reversed;  // the path's last point
+    };
+
     std::size_t Cell(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) +
                static_cast<std::size_t>(x);
@@ -263,24 +281,25 @@ private:
     }
 
     void Search(std::size_t cell, PathPoint pen, double& best, Taken& found) {
-        std::vector<Taken>& entries = cells_[cell];
-        // Drop the ends of paths already drawn as they are met.
-        std::erase_if(entries, [&](const Taken& t) { return done_[t.piece]; });
-        for (const Taken& t : entries) {
-            const auto path = paths_.Path(t.piece);
-            const PathPoint end = t.reversed ? path.back() : path.front();
-            const double d = Squared(pen, end);
-            if (d < best || (d == best && t.piece < found.piece)) {
-                best = d;
-                found = t;
+        for (std::size_t e = begin_[cell]; e < end_[cell];) {
+            const End& end = ends_[e];
+            if (done_[end.piece]) {
+                ends_[e] = ends_[--end_[cell]];  // drawn: moved out of the cell
+                continue;
             }
+            const double d = Squared(pen, end.at);
+            if (d < best || (d == best && end.piece < found.piece)) {
+                best = d;
+                found = {end.piece, end.reversed};
+            }
+            ++e;
         }
     }
 
-    const platform::Polylines& paths_;
     std::vector<bool> done_;
     int columns_, rows_;
-    std::vector<std::vector<Taken>> cells_;
+    std::vector<std::size_t> begin_, end_;  // cell c: ends_[begin_[c] .. end_[c])
+    std::vector<End> ends_;
 };
 
 }  // namespace
@@ -319,6 +338,9 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
     std::vector<std::uint32_t> extra;
     const std::vector<Piece> pieces = PiecesOf(graph, extra);
     platform::Polylines paths;  // in the order found
+    std::size_t points = 0;
+    for (const Piece& piece : pieces) points += piece.count;
+    paths.points.reserve(points);  // at most: joins share their junction pixels
     {
         Joiner joiner(graph, pieces, options.join);
         for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -12,9 +12,9 @@
 #endif
 
 #include "app/engine/CarryChain.h"
+#include "app/engine/PictureRows.h"
 #include "app/engine/RemovalCircuit.h"
 #include "app/engine/Threads.h"
-#include "image/Cimg.h"
 
 static_assert(sizeof(std::uint64_t) * 8 == 64, "a word holds 64 pixels");
 static_assert(static_cast<int>(Cell::White) == 0 && static_cast<int>(Cell::Black) == 1 &&
@@ -91,7 +91,8 @@ DensePasses::DensePasses(const StatePlane& plane)
       whitened_(static_cast<std::size_t>(plane.Height())) {
     // The last word of a row holds only the pixels within the width.
     const unsigned tail = static_cast<unsigned>(width_) % 64;
-    const Word inRow = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
+    inRow_ = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
+    const Word inRow = inRow_;
     Word marks = 0;
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         // Cells past the row's end are read (the frame and the next row, or
@@ -109,6 +110,18 @@ DensePasses::DensePasses(const StatePlane& plane)
         }
     }
     anyMarks_ = marks != 0;
+    // A white frame: the rows above and below, the words beside each row
+    // and the bits past its width.
+    if (plane.Row(0)[0] == Cell::White) {
+        for (std::ptrdiff_t r : {std::ptrdiff_t{-1}, static_cast<std::ptrdiff_t>(height_)})
+            for (std::ptrdiff_t i = -1; i <= static_cast<std::ptrdiff_t>(wordsPerRow_); ++i)
+                At(r, kWhite)[i] = ~Word{0};
+        for (std::ptrdiff_t r = 0; r < height_; ++r) {
+            Word* white = At(r, kWhite);
+            white[-1] = white[wordsPerRow_] = ~Word{0};
+            white[wordsPerRow_ - 1] |= ~inRow_;
+        }
+    }
 }
 
 DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop,
@@ -303,69 +316,48 @@ void DensePasses::WhitenMarks(std::ptrdiff_t r) {
     }
 }
 
+// White now and not in the plane, which the passes leave as it was until
+// they end: whitened. Bits past the width are left out (the frame may be
+// white).
+DensePasses::Word DensePasses::Gone(const Word* white, const Cell* cells, std::size_t i) const {
+    const Word keep = i + 1 == wordsPerRow_ ? inRow_ : ~Word{0};
+    return white[i] & ~CellsEqual(cells + 64 * i, Cell::White) & keep;
+}
+
+// The 64 cells from p made Whitened where `gone` has a bit.
+void DensePasses::WhitenCells(Cell* p, Word gone) {
+    for (int k = 0; k < 8 && gone != 0; ++k, gone >>= 8) {
+        const unsigned eight = static_cast<unsigned>(gone) & 0xFF;
+        if (eight == 0) continue;
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p + 8 * k, sizeof bytes);
+        const std::uint64_t mask = kBytesOf[eight];
+        bytes = (bytes & ~mask) | (mask & 0x0404040404040404ull);
+        std::memcpy(p + 8 * k, &bytes, sizeof bytes);
+    }
+}
+
 void DensePasses::WhitenInto(StatePlane& plane) const {
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         if (!whitened_[static_cast<std::size_t>(r)]) continue;
         Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1) + 1;
         const Word* white = At(r, kWhite);
-        for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-            // White now and not at the start: whitened. The bits past the
-            // width are never white.
-            const Word gone = white[i] & ~CellsEqual(cells + 64 * i, Cell::White);
-            if (gone == 0) continue;
-            for (int k = 0; k < 8; ++k) {
-                const unsigned eight = static_cast<unsigned>(gone >> (8 * k)) & 0xFF;
-                if (eight == 0) continue;
-                Cell* p = cells + 64 * i + 8 * k;
-                std::uint64_t bytes;
-                std::memcpy(&bytes, p, sizeof bytes);
-                const std::uint64_t mask = kBytesOf[eight];
-                bytes = (bytes & ~mask) | (mask & 0x0404040404040404ull);
-                std::memcpy(p, &bytes, sizeof bytes);
-            }
-        }
+        for (std::size_t i = 0; i < wordsPerRow_; ++i)
+            WhitenCells(cells + 64 * i, Gone(white, cells, i));
     }
 }
 
-void DensePasses::WriteBack(const StatePlane& plane, Cimg& store) const {
-    static_assert(::kWhite == 0xFF, "white is every bit of a byte set, so OR whitens");
-    // The 24 bytes of eight pixels, white where a bit is set.
-    static constexpr auto kWhiteBytes = [] {
-        std::array<std::array<std::uint64_t, 3>, 256> table{};
-        for (unsigned bits = 0; bits < 256; ++bits)
-            for (unsigned byte = 0; byte < 24; ++byte)
-                if (bits >> (byte / 3) & 1) table[bits][byte / 8] |= 0xFFull << (8 * (byte % 8));
-        return table;
-    }();
+void DensePasses::WriteBack(PictureRows& rows, StatePlane& plane) const {
+    std::vector<Word> gone(wordsPerRow_);
     const std::size_t width = static_cast<std::size_t>(width_);
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
-        if (!whitened_[static_cast<std::size_t>(r)]) continue;
         const Word* white = At(r, kWhite);
-        const Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1) + 1;
-        std::uint8_t* pixels = store.Row(static_cast<int>(r));
-        for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-            // White now and not in the plane, which the passes leave as it
-            // was: whitened.
-            Word gone = white[i] & ~CellsEqual(cells + 64 * i, Cell::White);
-            for (std::size_t x = 64 * i; gone != 0; gone >>= 8, x += 8) {
-                const unsigned eight = static_cast<unsigned>(gone) & 0xFF;
-                if (eight == 0) continue;
-                std::uint8_t* p = pixels + 3 * x;
-                if (x + 8 <= width) {
-                    for (int k = 0; k < 3; ++k) {
-                        std::uint64_t bytes;
-                        std::memcpy(&bytes, p + 8 * k, sizeof bytes);
-                        bytes |= kWhiteBytes[eight][k];
-                        std::memcpy(p + 8 * k, &bytes, sizeof bytes);
-                    }
-                } else {
-                    for (unsigned b = eight; b != 0; b &= b - 1) {
-                        const std::size_t at = 3 * static_cast<std::size_t>(std::countr_zero(b));
-                        p[at] = p[at + 1] = p[at + 2] = ::kWhite;
-                    }
-                }
-            }
-        }
+        Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1) + 1;
+        for (std::size_t i = 0; i < wordsPerRow_; ++i)
+            gone[i] = whitened_[static_cast<std::size_t>(r)] ? Gone(white, cells, i) : 0;
+        if (rows.PutWhitened(static_cast<std::size_t>(r), gone.data(), width)) continue;
+        for (std::size_t i = 0; i < wordsPerRow_; ++i) WhitenCells(cells + 64 * i, gone[i]);
+        rows.Put(static_cast<std::size_t>(r), cells, width);
     }
 }
 

@@ -26,7 +26,7 @@
 // The passes start from the plane's states (no pass run yet) and, once
 // they hand over, leave in it what they whitened and give the marks of
 // their last pass, whitened, to the light passes that go on from there.
-class Cimg;
+class PictureRows;
 
 class DensePasses {
 public:
@@ -51,7 +51,9 @@ public:
 
     // Whitens in the picture every pixel the passes whitened, once they end
     // the thinning.
-    void WriteBack(const StatePlane& plane, Cimg& store) const;
+    // Writes every row to `rows` (PictureRows::PutWhitened, else Put from
+    // the plane's cells whitened).
+    void WriteBack(PictureRows& rows, StatePlane& plane) const;
     // Marks in the plane, as whitened, every pixel the passes whitened.
     void WhitenInto(StatePlane& plane) const;
     // Appends what pass `pass`, the last run, whitened (its marks and, in the
@@ -107,6 +109,8 @@ private:
     std::uint64_t DecideRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made,
                             const platform::ZeroedArray<Word>& madeBefore);
     void MarkRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made);
+    Word Gone(const Word* white, const Cell* cells, std::size_t i) const;
+    static void WhitenCells(Cell* p, Word gone);
     void WhitenMarks(std::ptrdiff_t r);
 
     int width_;
@@ -123,6 +127,7 @@ private:
     // around a pixel; later passes find marks only in the row above and to
     // the left, their own.
     bool anyMarks_ = false;
+    Word inRow_ = ~Word{0};  // the bits of a row's last word within the width
 };
 
 // Which passes run on bit-planes: those that decide a large share of the

@@ -1,6 +1,7 @@
 #include "app/engine/SkeletonGraph.h"
 
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 namespace {
@@ -9,6 +10,11 @@ int LowestLink(std::uint8_t links) {
     for (int k = 0; k < 8; ++k)
         if (links >> k & 1) return k;
     return -1;
+}
+
+// 1 for a step to an edge neighbour (even k), sqrt 2 to a corner.
+double StepLength(int k) {
+    return k % 2 == 0 ? 1.0 : std::numbers::sqrt2;
 }
 
 // The direction back along a step taken in direction k.
@@ -87,7 +93,7 @@ void SkeletonGraph::WalkFrom(std::uint32_t start, int direction) {
             const std::uint64_t at = steps_.size();
             steps_.push_back(start);
             steps_.push_back(first);
-            AddBranch(at, source, nodeOf_[first]);
+            AddBranch(at, source, nodeOf_[first], StepLength(direction));
         }
         return;
     }
@@ -96,15 +102,17 @@ void SkeletonGraph::WalkFrom(std::uint32_t start, int direction) {
     steps_.push_back(start);
     std::uint32_t current = first;
     int heading = direction;
+    double length = StepLength(direction);
     while (nodeOf_[current] == kNoNode) {
         onBranch_[current] = true;
         steps_.push_back(current);
         heading =
             LowestLink(static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
+        length += StepLength(heading);
         current = pixels_.Linked(current, heading);
     }
     steps_.push_back(current);
-    AddBranch(at, source, nodeOf_[current]);
+    AddBranch(at, source, nodeOf_[current], length);
 }
 
 // What is left off the branches are rings of two-link pixels.
@@ -114,25 +122,28 @@ void SkeletonGraph::FindLoops() {
         const std::uint64_t at = steps_.size();
         std::uint32_t current = p;
         int heading = LowestLink(pixels_.Links(p));
+        double length = 0.0;
         do {
             onBranch_[current] = true;
             steps_.push_back(current);
+            length += StepLength(heading);
             current = pixels_.Linked(current, heading);
             heading = LowestLink(
                 static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
         } while (current != p);
         steps_.push_back(p);
-        AddBranch(at, kNoNode, kNoNode);
+        AddBranch(at, kNoNode, kNoNode, length);
     }
 }
 
-void SkeletonGraph::AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target) {
+void SkeletonGraph::AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target,
+                              double length) {
     SkeletonBranch branch{source,
                           target,
                           BranchKind::Loop,
                           firstStep,
                           static_cast<std::uint32_t>(steps_.size() - firstStep),
-                          0.0,
+                          length,
                           0.0,
                           0};
     if (source != kNoNode) {
@@ -145,11 +156,6 @@ void SkeletonGraph::AddBranch(std::uint64_t firstStep, std::int32_t source, std:
         ++nodes_[static_cast<std::size_t>(target)].degree;
     }
     const std::span<const std::uint32_t> steps = StepsOf(branch);
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        const bool corner = pixels_.X(steps[i]) != pixels_.X(steps[i - 1]) &&
-                            pixels_.Y(steps[i]) != pixels_.Y(steps[i - 1]);
-        branch.length += corner ? std::sqrt(2.0) : 1.0;
-    }
     const double dx = static_cast<double>(pixels_.X(steps.back())) - pixels_.X(steps.front());
     const double dy = static_cast<double>(pixels_.Y(steps.back())) - pixels_.Y(steps.front());
     branch.straight = std::hypot(dx, dy);

@@ -64,7 +64,9 @@ private:
     void FindBranches();
     void WalkFrom(std::uint32_t start, int direction);
     void FindLoops();
-    void AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target);
+    // A branch of the steps from firstStep on, `length` long along them.
+    void AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target,
+                   double length);
     void NumberSkeletons();
 
     SkeletonPixels pixels_;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/engine/Neighbourhood.h"
+#include "app/engine/Threads.h"
 #include "platform/system/Error.h"
 
 namespace {
@@ -31,6 +32,17 @@ constexpr std::array<std::uint8_t, 256> MakeLinkTable() {
 }
 
 constexpr std::array<std::uint8_t, 256> kLinkTable = MakeLinkTable();
+
+// Set bits of a byte, without relying on a popcount instruction.
+constexpr std::array<std::uint8_t, 256> MakeBitCounts() {
+    std::array<std::uint8_t, 256> counts{};
+    for (int byte = 0; byte < 256; ++byte)
+        counts[static_cast<std::size_t>(byte)] =
+            static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(byte)));
+    return counts;
+}
+
+constexpr std::array<std::uint8_t, 256> kBitCounts = MakeBitCounts();
 
 // Calls found(x) for each black pixel of a row, in order. The row is read
 // in blocks of eight pixels, a word at a time, and a block whose bytes all
@@ -81,36 +93,66 @@ SkeletonPixels::SkeletonPixels(const PixelRows& rows)
     : width_(rows.width),
       height_(rows.height),
       rowBegin_(static_cast<std::size_t>(rows.height) + 1) {
-    // Counted first, so that every array is allocated once at its size:
-    // growing them would touch twice the memory.
-    std::uint64_t count = 0;
-    for (int y = 0; y < rows.height; ++y) {
-        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(count);
-        ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int) { ++count; });
-        if (count >= std::numeric_limits<std::uint32_t>::max())
+    // One pass over the picture, which is much larger than the skeleton;
+    // on a big picture its lower half on a second thread where the machine
+    // gives one. The lists grow as they fill; the room a vector takes ahead
+    // and never writes is never given pages, so it costs no memory.
+    const bool two = static_cast<std::int64_t>(rows.width) * rows.height >= kTwoThreadPixels &&
+                     MachinePlan().MayAddThread(0);
+    const int middle = two ? rows.height / 2 : rows.height;
+    std::vector<std::uint32_t> lower;
+    if (two)
+        RunTwo([&] { CollectRows(rows, 0, middle, xs_); },
+               [&] { CollectRows(rows, middle, rows.height, lower); }, [] {});
+    else
+        CollectRows(rows, 0, rows.height, xs_);
+    const auto upper = static_cast<std::uint32_t>(xs_.size());
+    if (static_cast<std::uint64_t>(upper) + lower.size() >=
+        std::numeric_limits<std::uint32_t>::max())
+        throw platform::Error("the skeleton has too many pixels for its graph",
+                              platform::Reason::TooLarge);
+    xs_.insert(xs_.end(), lower.begin(), lower.end());
+    std::vector<std::uint32_t>().swap(lower);
+    for (int y = middle; y < rows.height; ++y) rowBegin_[static_cast<std::size_t>(y)] += upper;
+    rowBegin_.back() = static_cast<std::uint32_t>(xs_.size());
+    ys_.resize(xs_.size());
+    for (int y = 0; y < rows.height; ++y)
+        std::fill(ys_.begin() + RowBegin(y), ys_.begin() + RowBegin(y + 1),
+                  static_cast<std::uint32_t>(y));
+    FindLinks(two);
+}
+
+// The black pixels of rows [from, to) into xs; each row's begin counted
+// from the start of xs.
+void SkeletonPixels::CollectRows(const PixelRows& rows, int from, int to,
+                                 std::vector<std::uint32_t>& xs) {
+    for (int y = from; y < to; ++y) {
+        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(xs.size());
+        ForEachBlack(rows, rows.origin + y * rows.rowStride,
+                     [&](int x) { xs.push_back(static_cast<std::uint32_t>(x)); });
+        if (xs.size() >= std::numeric_limits<std::uint32_t>::max())
             throw platform::Error("the skeleton has too many pixels for its graph",
                                   platform::Reason::TooLarge);
     }
-    rowBegin_.back() = static_cast<std::uint32_t>(count);
-    xs_.resize(count);
-    ys_.resize(count);
-    for (int y = 0; y < rows.height; ++y) {
-        std::uint32_t at = RowBegin(y);
-        ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int x) {
-            xs_[at] = static_cast<std::uint32_t>(x);
-            ys_[at++] = static_cast<std::uint32_t>(y);
-        });
-    }
-    FindLinks();
 }
 
 // The neighbours of each pixel from the rows of pixels found, not from the
 // picture: the rows above and below are walked beside the row, so the
 // pixel lists are read in order and the picture only once.
-void SkeletonPixels::FindLinks() {
+void SkeletonPixels::FindLinks(bool twoThreads) {
     links_.assign(xs_.size(), 0);
     belowFrom_.assign(xs_.size(), 0);
-    for (int y = 0; y < height_; ++y) {
+    // Each row's pixels are written from that row alone.
+    const int middle = height_ / 2;
+    if (twoThreads)
+        RunTwo([&] { FindLinksOfRows(0, middle); }, [&] { FindLinksOfRows(middle, height_); },
+               [] {});
+    else
+        FindLinksOfRows(0, height_);
+}
+
+void SkeletonPixels::FindLinksOfRows(int from, int to) {
+    for (int y = from; y < to; ++y) {
         const std::uint32_t begin = RowBegin(y), end = RowBegin(y + 1);
         if (begin == end) continue;
         std::uint32_t above = y > 0 ? RowBegin(y - 1) : begin, aboveEnd = y > 0 ? begin : begin;
@@ -135,7 +177,7 @@ void SkeletonPixels::FindLinks() {
 }
 
 int SkeletonPixels::Degree(std::uint32_t pixel) const {
-    return std::popcount(static_cast<unsigned>(links_[pixel]));
+    return kBitCounts[links_[pixel]];
 }
 
 std::uint32_t SkeletonPixels::Linked(std::uint32_t pixel, int k) const {

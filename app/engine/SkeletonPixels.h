@@ -43,8 +43,13 @@ public:
     // The pixels of row y: [RowBegin(y), RowBegin(y + 1)).
     std::uint32_t RowBegin(int y) const { return rowBegin_[static_cast<std::size_t>(y)]; }
 
+    // Pictures from this size on are read on two threads where there are two.
+    static constexpr std::int64_t kTwoThreadPixels = 4'000'000;
+
 private:
-    void FindLinks();
+    void CollectRows(const PixelRows& rows, int from, int to, std::vector<std::uint32_t>& xs);
+    void FindLinks(bool twoThreads);
+    void FindLinksOfRows(int from, int to);
 
     int width_, height_;
     std::vector<std::uint32_t> xs_, ys_;

@@ -14,9 +14,12 @@
 #include "platform/system/LargeMemory.h"
 
 // The plane the thinning works on: one Cell per pixel, the pixel's State in
-// its two low bits, with a frame of "neither" around the picture so that
-// every pixel has eight neighbours to read. Plane row r holds picture row
-// r - 1; in a row, cell 0 and cell width + 1 are the frame.
+// its two low bits, with a frame around the picture so that every pixel has
+// eight neighbours to read. Plane row r holds picture row r - 1; in a row,
+// cell 0 and cell width + 1 are the frame. The frame is "neither", the
+// outside of the picture being no background; or white, to thin as if the
+// picture had a white border (the frame is never black, so no pass decides
+// it and the result is that of the bordered picture, border cut off).
 //
 // Bit 2 of a white cell says the thinning whitened it: the picture needs
 // writing there at the end, and nowhere else.
@@ -43,22 +46,24 @@ static_assert(sizeof(Cell) == 1);
 
 class StatePlane {
 public:
-    StatePlane(int width, int height)
+    StatePlane(int width, int height, Cell frame = Cell::Neither)
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
           // Spare cells at the end: cells are read up to 64 at a time, and
           // the frame row below is read with its row below as a cell is.
           // Every row is written when it is made: the pages come at once.
-          cells_(stride_ * (static_cast<std::size_t>(height) + 3) + 64, platform::Writing::Whole) {
+          cells_(stride_ * (static_cast<std::size_t>(height) + 3) + 64, platform::Writing::Whole),
+          frame_(frame) {
         // The frame rows above and below; each row made sets its own ends.
-        std::fill_n(Row(0), stride_, Cell::Neither);
-        std::fill_n(Row(static_cast<std::size_t>(height) + 1), stride_, Cell::Neither);
+        std::fill_n(Row(0), stride_, frame_);
+        std::fill_n(Row(static_cast<std::size_t>(height) + 1), stride_, frame_);
     }
 
     int Width() const { return width_; }
     int Height() const { return height_; }
     std::size_t Stride() const { return stride_; }
+    Cell Frame() const { return frame_; }
     Cell* Row(std::size_t r) { return &cells_[r * stride_]; }
     const Cell* Row(std::size_t r) const { return &cells_[r * stride_]; }
 
@@ -159,6 +164,7 @@ private:
     int height_;
     std::size_t stride_;
     platform::ZeroedArray<Cell> cells_;
+    Cell frame_;
 };
 
 // Whether a black pixel may go, for every neighbourhood: one bit per code,

@@ -13,6 +13,7 @@
 #include "app/engine/LightPasses.h"
 #include "app/engine/MarkQueue.h"
 #include "app/engine/PassChain.h"
+#include "app/engine/PictureRows.h"
 #include "app/engine/SparseWalk.h"
 #include "app/engine/StatePlane.h"
 #include "app/engine/Threads.h"
@@ -118,18 +119,17 @@ struct QueueRun {
 
 class Thinner final : public PassWork {
 public:
-    Thinner(Cimg& store, int width, int height, ThinningProgress* progress, ThreadPlan& plan)
+    Thinner(PictureRows& rows, int width, int height, ThinningProgress* progress, ThreadPlan& plan,
+            Edge edge)
         : plan_(plan),
-          plane_(width, height),
-          store_(store),
+          plane_(width, height, edge == Edge::White ? Cell::White : Cell::Neither),
+          rows_(rows),
           progress_(progress),
           rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1,
                                                kMaxRowsPerTurn)),
           unreadLimit_(std::max(kUnreadMarks, 4 * static_cast<std::size_t>(width))),
           queues_(new MarkQueue[PassChain::kSlots]) {
         if (progress_) progress_->rows.store(height, std::memory_order_relaxed);
-        // Before any second thread asks for rows.
-        store_.MakePrivate24Bit();
     }
 
     int Run(int threads) {
@@ -203,18 +203,10 @@ private:
     }
 
     void ConvertRow(std::size_t r) {
-        static const auto cellOf = [] {
-            std::array<Cell, 256> table{};
-            for (int v = 0; v < 256; ++v)
-                table[v] = static_cast<Cell>(StateOfValue(static_cast<std::uint8_t>(v)));
-            return table;
-        }();
-        const std::uint8_t* red = store_.Row(static_cast<int>(r) - 1) + 2;
         Cell* cells = plane_.Row(r);
         const std::size_t width = Width();
-        cells[0] = cells[width + 1] = Cell::Neither;
-#pragma GCC unroll 8
-        for (std::size_t x = 0; x < width; ++x) cells[x + 1] = cellOf[red[3 * x]];
+        cells[0] = cells[width + 1] = plane_.Frame();
+        rows_.Fill(r - 1, cells + 1, width);
     }
 
     // ---- Pass 1: every black pixel with a white edge neighbour
@@ -345,13 +337,9 @@ private:
     std::size_t SparseShare(std::size_t most) const {
         return std::min(plane_.Stride() * (Rows() + 2) / kSparse, most);
     }
-    std::uint64_t MarksToFollow() const {
-        return SparseShare(kMostToFollow);
-    }
+    std::uint64_t MarksToFollow() const { return SparseShare(kMostToFollow); }
     // A light pass this big or bigger is worth two threads, in bands.
-    std::size_t MarksToBand() const {
-        return SparseShare(kMostToBand);
-    }
+    std::size_t MarksToBand() const { return SparseShare(kMostToBand); }
 
     // Runs the passes after `handed` one after another, in two bands on two
     // threads while they mark many (BandedPasses); returns the last, or 0 if
@@ -431,7 +419,7 @@ private:
             pass = outcome.last;
             if (outcome.ended) {
                 if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
-                passes.WriteBack(plane_, store_);
+                passes.WriteBack(rows_, plane_);
                 return pass;
             }
             passes.WhitenInto(plane_);
@@ -453,28 +441,79 @@ private:
 
     // ---- The write-back
 
+    void WriteBackRows(std::size_t first, std::size_t last) {
+        for (std::size_t r = first; r <= last; ++r) rows_.Put(r - 1, plane_.Row(r) + 1, Width());
+    }
+
+    ThreadPlan& plan_;
+    const RemovalTable& removable_ = Removal();
+    StatePlane plane_;
+    PictureRows& rows_;
+    ThinningProgress* progress_;
+    std::size_t rowsPerTurn_;
+    std::size_t unreadLimit_;
+    std::unique_ptr<MarkQueue[]> queues_;  // one per slot of the chain
+    PassChain* chain_ = nullptr;
+};
+
+// The store's 24-bit rows: a pixel's state from its red byte, and only the
+// whitened pixels written back.
+class StoreRows final : public PictureRows {
+public:
+    explicit StoreRows(Cimg& store) : store_(store) {
+        // Before any second thread asks for rows.
+        store_.MakePrivate24Bit();
+    }
+
+    void Fill(std::size_t row, Cell* cells, std::size_t width) override {
+        static const auto cellOf = [] {
+            std::array<Cell, 256> table{};
+            for (int v = 0; v < 256; ++v)
+                table[v] = static_cast<Cell>(StateOfValue(static_cast<std::uint8_t>(v)));
+            return table;
+        }();
+        const std::uint8_t* red = store_.Row(static_cast<int>(row)) + 2;
+#pragma GCC unroll 8
+        for (std::size_t x = 0; x < width; ++x) cells[x] = cellOf[red[3 * x]];
+    }
+
     // Whitens in the picture what was whitened in the plane, eight pixels
     // at a time where the row has eight more.
-    void WriteBackRows(std::size_t first, std::size_t last) {
-        const std::size_t width = Width();
-        for (std::size_t r = first; r <= last; ++r) {
-            const Cell* cells = plane_.Row(r) + 1;
-            std::uint8_t* pixels = nullptr;
-            std::size_t x = 0;
-            for (; x + 8 <= width; x += 8) {
-                const std::uint64_t gone = StatePlane::Whitened(StatePlane::Load8(cells + x));
-                if (gone == 0) continue;
-                if (!pixels) pixels = store_.Row(static_cast<int>(r) - 1);
-                WhitenEight(pixels + 3 * x, StatePlane::GatherLowBits(gone));
-            }
-            for (; x < width; ++x) {
-                if (cells[x] != Cell::Whitened) continue;
-                if (!pixels) pixels = store_.Row(static_cast<int>(r) - 1);
-                pixels[3 * x] = pixels[3 * x + 1] = pixels[3 * x + 2] = kWhite;
-            }
+    void Put(std::size_t row, const Cell* cells, std::size_t width) override {
+        std::uint8_t* pixels = nullptr;
+        std::size_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            const std::uint64_t gone = StatePlane::Whitened(StatePlane::Load8(cells + x));
+            if (gone == 0) continue;
+            if (!pixels) pixels = store_.Row(static_cast<int>(row));
+            WhitenEight(pixels + 3 * x, StatePlane::GatherLowBits(gone));
+        }
+        for (; x < width; ++x) {
+            if (cells[x] != Cell::Whitened) continue;
+            if (!pixels) pixels = store_.Row(static_cast<int>(row));
+            pixels[3 * x] = pixels[3 * x + 1] = pixels[3 * x + 2] = kWhite;
         }
     }
 
+    bool PutWhitened(std::size_t row, const std::uint64_t* whitened, std::size_t width) override {
+        std::uint8_t* pixels = nullptr;
+        for (std::size_t x = 0; x < width; x += 8) {
+            const unsigned eight = static_cast<unsigned>(whitened[x / 64] >> (x % 64)) & 0xFF;
+            if (eight == 0) continue;
+            if (!pixels) pixels = store_.Row(static_cast<int>(row));
+            if (x + 8 <= width) {
+                WhitenEight(pixels + 3 * x, eight);
+                continue;
+            }
+            for (unsigned bits = eight; bits != 0; bits &= bits - 1) {
+                const std::size_t at = 3 * (x + static_cast<std::size_t>(std::countr_zero(bits)));
+                pixels[at] = pixels[at + 1] = pixels[at + 2] = kWhite;
+            }
+        }
+        return true;
+    }
+
+private:
     // Sets to white the pixels of the eight from p whose bits are set.
     static void WhitenEight(std::uint8_t* p, unsigned eight) {
         static_assert(kWhite == 0xFF, "white is every bit of a byte set, so OR whitens");
@@ -495,25 +534,25 @@ private:
         }
     }
 
-    ThreadPlan& plan_;
-    const RemovalTable& removable_ = Removal();
-    StatePlane plane_;
     Cimg& store_;
-    ThinningProgress* progress_;
-    std::size_t rowsPerTurn_;
-    std::size_t unreadLimit_;
-    std::unique_ptr<MarkQueue[]> queues_;  // one per slot of the chain
-    PassChain* chain_ = nullptr;
 };
 
 }  // namespace
 
-int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, ThreadPlan& plan) {
+int ThinRows(PictureRows& rows, int width, int height, int threads, ThinningProgress* progress,
+             ThreadPlan& plan, Edge edge) {
+    if (width <= 0 || height <= 0) return 1;
+    return Thinner(rows, width, height, progress, plan, edge).Run(threads);
+}
+
+int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, ThreadPlan& plan,
+         Edge edge) {
     // Bounds past the store's size would ask for rows it does not have.
     const int width = static_cast<int>(std::clamp<std::int64_t>(W, 0, store.GetWidth()));
     const int height = static_cast<int>(std::clamp<std::int64_t>(H, 0, store.GetHeight()));
     if (width == 0 || height == 0) return 1;
-    return Thinner(store, width, height, progress, plan).Run(threads);
+    StoreRows rows(store);
+    return ThinRows(rows, width, height, threads, progress, plan, edge);
 }
 
 int ThinningThreads(int W, int H) {

@@ -6,6 +6,11 @@
 
 class Cimg;
 
+// What lies outside the picture: "neither" black nor white (Hilditch's rule
+// here, so a figure is not worn away from the edge it touches), or white, as
+// if the picture had a one-pixel white border.
+enum class Edge { Neither, White };
+
 // Hilditch's sequential thinning of the store's picture within W x H (clamped
 // to the store's recorded size): passes in raster order, each marking at once
 // every black pixel that may go and whitening the marks at its end, until a
@@ -21,7 +26,7 @@ class Cimg;
 // a stop request is seen before the engine's next row, and then Thin leaves
 // the store's pixels as they were when it started and returns 0.
 int Thin(Cimg& store, int W, int H, int threads = 1, ThinningProgress* progress = nullptr,
-         ThreadPlan& plan = MachinePlan());
+         ThreadPlan& plan = MachinePlan(), Edge edge = Edge::Neither);
 
 // The threads worth giving Thin for a W x H picture on this machine: two
 // where the process has two usable cores (UsableCores) and the picture is big enough for the second

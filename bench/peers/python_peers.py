@@ -16,7 +16,9 @@ more while within the budget.
 
 import argparse
 import os
+import subprocess
 import sys
+import textwrap
 import time
 
 import numpy as np
@@ -69,19 +71,99 @@ def overhead_row(corvanel, build, work):
               f"{1000 * empty:.1f} µs")
 
 
+PEAK_CHILD = textwrap.dedent("""
+    import sys
+    import numpy as np
+    sys.path.insert(0, sys.argv[1])
+    import corvanel
+
+    def status(field):
+        with open("/proc/self/status") as lines:
+            return next(int(l.split()[1]) * 1024 for l in lines if l.startswith(field))
+
+    figure = np.load(sys.argv[2])
+    corvanel.thin(figure[:64, :64], threads=1)
+    for call in range(2):  # the first, then one with the allocator's heaps made
+        with open("/proc/self/clear_refs", "w") as refs:
+            refs.write("5")  # the high-water mark starts again from here
+        before = status("VmRSS:")
+        thinned = corvanel.thin(figure, threads=1)
+        print((status("VmHWM:") - before - thinned.nbytes) / figure.size)
+        del thinned
+""")
+
+
+def peak_beyond_arrays(build, work, figure):
+    """What a corvanel.thin call takes at its peak besides the array it is
+    given and the one it returns, in bytes a pixel, measured in a process of
+    its own (the high-water mark of its resident memory): the first call, and
+    a second, which finds the allocator's heaps of the first."""
+    path = os.path.join(work, "figure.npy")
+    np.save(path, figure)
+    try:
+        done = subprocess.run([sys.executable, "-c", PEAK_CHILD,
+                               os.path.join(os.path.abspath(build), "python"), path],
+                              capture_output=True, text=True, check=True)
+    finally:
+        os.remove(path)
+    return [float(figure) for figure in done.stdout.split()]
+
+
+INTERRUPT_CHILD = textwrap.dedent("""
+    import os, signal, sys, threading, time
+    import numpy as np
+    sys.path.insert(0, sys.argv[1])
+    import corvanel
+
+    n = 12000
+    y, x = np.ogrid[:n, :n]
+    disc = (y - n / 2) ** 2 + (x - n / 2) ** 2 < (0.45 * n) ** 2
+    sent = []
+
+    def interrupt():
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    for attempt in range(int(sys.argv[2])):
+        timer = threading.Timer(0.2 + 0.1 * attempt, interrupt)
+        timer.start()
+        try:
+            corvanel.thin(disc, threads=1)
+        except KeyboardInterrupt:
+            print(time.monotonic() - sent[-1], flush=True)
+        timer.join()
+""")
+
+
+def interrupt_row(build, attempts=8):
+    """How soon Ctrl-C during a long corvanel.thin (a 12000 x 12000 disc,
+    about a second) comes out as KeyboardInterrupt."""
+    done = subprocess.run([sys.executable, "-c", INTERRUPT_CHILD,
+                           os.path.join(os.path.abspath(build), "python"), str(attempts)],
+                          capture_output=True, text=True, check=True)
+    latencies = sorted(1000 * float(line) for line in done.stdout.split())
+    peers.say(f"  Ctrl-C during corvanel.thin: KeyboardInterrupt after "
+              f"{latencies[0]:.1f}-{latencies[-1]:.1f} ms ({len(latencies)} of {attempts} "
+              f"interrupted; target within 200 ms)")
+
+
 def peer_rows(corvanel, build, work, budget, skip_peers):
-    methods, _ = peers.peer_methods()
+    methods = [] if skip_peers else peers.peer_methods()[0]
     for kind, side in peers.PEER_PICTURES:
         path = os.path.join(work, f"{kind}{side}.bmp")
         peers.make_picture(build, kind, side, path)
         try:
             figure = peers.binarised(path)
             ours, engine = against_engine(build, path, figure, corvanel.thin, 3)
+            first, second = peak_beyond_arrays(build, work, figure)
         finally:
             os.remove(path)
         name = f"  {peers.KIND_NAMES[kind]} {side}:"
         peers.say(f"{name} corvanel.thin {ours:.1f} ms, engine alone {engine:.1f} ms "
-                  f"(the array's way in and out: {ours - engine:+.1f} ms)")
+                  f"(the array's way in and out: {ours - engine:+.1f} ms = "
+                  f"{100 * (ours - engine) / engine:+.0f} %, target within 10 %); "
+                  f"peak beyond the input and output arrays {first:.2f} bytes a pixel, "
+                  f"{second:.2f} on a second call (target <= 1.2)")
         if skip_peers:
             continue
         cells = []
@@ -108,6 +190,7 @@ def main():
     peers.say(f"\nIn one Python process, one thread each: corvanel {corvanel.__version__}"
               f"{versions}; load {peers.load_text()}")
     overhead_row(corvanel, args.build, args.work)
+    interrupt_row(args.build)
     peer_rows(corvanel, args.build, args.work, args.budget, args.skip_peers)
     peers.say(f"  (load when done: {peers.load_text()})")
     return 0

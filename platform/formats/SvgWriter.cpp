@@ -17,10 +17,15 @@ std::string Length(int pixels, std::int32_t pelsPerMeter) {
     return text + "mm";
 }
 
-void AppendPoint(std::string& out, PathPoint p) {
-    AppendNumber(out, p.x);
-    out += ' ';
-    AppendNumber(out, p.y);
+// "x y", after `before` unless it is 0.
+void AppendPoint(std::string& out, char before, PathPoint p) {
+    char text[56];
+    char* at = text;
+    if (before != 0) *at++ = before;
+    at = WriteNumber(at, p.x);
+    *at++ = ' ';
+    at = WriteNumber(at, p.y);
+    out.append(text, at);
 }
 
 }  // namespace
@@ -43,12 +48,9 @@ std::string EncodeSvg(const Polylines& lines, const VectorPage& page) {
     for (std::size_t i = 0; i < lines.Count(); ++i) {
         const auto path = lines.Path(i);
         s += "<path d=\"M";  // one path per polyline
-        AppendPoint(s, path[0]);
+        AppendPoint(s, 0, path[0]);
         if (path.size() == 1) s += "h0";  // a dot: zero length
-        for (std::size_t j = 1; j < path.size(); ++j) {
-            s += 'L';
-            AppendPoint(s, path[j]);
-        }
+        for (std::size_t j = 1; j < path.size(); ++j) AppendPoint(s, 'L', path[j]);
         s += "\"/>\n";
     }
     s += "</g>\n";

@@ -1,5 +1,7 @@
 #include "platform/system/MemoryLimit.h"
 
+#include "platform/system/CgroupMemory.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,10 +11,27 @@
 namespace platform {
 namespace {
 std::atomic<std::size_t> maxPixelBytes{kDefaultMaxPixelBytes};
+thread_local std::size_t threadMaxPixelBytes = 0;  // 0: the program's
 }  // namespace
 
 std::size_t MaxPixelBytes() noexcept {
+    if (threadMaxPixelBytes != 0) return threadMaxPixelBytes;
     return maxPixelBytes.load(std::memory_order_relaxed);
+}
+
+ThreadMaxPixelBytes::ThreadMaxPixelBytes(std::size_t bytes) noexcept : saved_(threadMaxPixelBytes) {
+    threadMaxPixelBytes = bytes;
+}
+ThreadMaxPixelBytes::~ThreadMaxPixelBytes() {
+    threadMaxPixelBytes = saved_;
+}
+
+std::size_t DefaultMaxMemory() {
+    // A group's limit may be below the floor: half of it is the most then.
+    const std::uint64_t usable = UsableMemoryBytes();
+    const std::size_t share = MaxPixelBytesFor(usable);
+    if (usable == 0) return share;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(share, usable / 2));
 }
 void SetMaxPixelBytes(std::size_t bytes) noexcept {
     maxPixelBytes.store(bytes, std::memory_order_relaxed);

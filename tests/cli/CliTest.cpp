@@ -243,7 +243,7 @@ TEST_F(CorvanelThin, UsageErrorsNameTheArgumentAndHelpSucceeds) {
         {"--threshold=-1 a.bmp b.bmp", "--threshold '-1' is not a level"},
         {"--threshold Otsu a.bmp b.bmp", "--threshold 'Otsu' is not a level"},
         {"a.bmp b.bmp --threshold", "'--threshold' needs a value"},
-        {"--no-thin --threshold 100 a.bmp b.bmp", "--threshold has no effect with --no-thin"},
+        {"--no-thin --edge white a.bmp b.bmp", "--edge has no effect with --no-thin"},
         {"--no-thin=yes a.bmp b.bmp", "'--no-thin' takes no value"},
         {"--format gif a.bmp b.bmp",
          "--format 'gif' is not bmp, png, pbm, tiff, svg, dxf or geojson"},

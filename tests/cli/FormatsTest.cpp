@@ -338,10 +338,12 @@ TEST(CorvanelThinThreshold, AFixedLevelIsInclusive) {
         << "all ink: nothing can be removed from a full picture's border";
 }
 
-// --max-memory bounds the pixels of one picture: past it a file fails at
-// once, and a picture read in fewer bits fails when it is widened to 24
-// bits for thinning; both say the limit.
-TEST(CorvanelThinMemory, MaxMemoryBoundsOnePicture) {
+// --max-memory bounds all the memory of a run: a picture whose header
+// declares more than the limit takes (its pixels as read, the 24-bit
+// picture thinned, the engine's plane, the figures a branch table needs,
+// and a copy of standard input) fails before it is decoded, and says how
+// much it needs and what the limit is.
+TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
     TempDir dir;
     const int size = 1000;  // 3 MB of 24-bit pixels
     WriteBytes(dir.File("big.bmp"),
@@ -352,33 +354,50 @@ TEST(CorvanelThinMemory, MaxMemoryBoundsOnePicture) {
     pbm.resize(pbm.size() + std::size_t{size} / 8 * size, 0);
     WriteBytes(dir.File("big.pbm"), pbm);
     struct Case {
-        std::string input;
+        std::string input;  // "| name": piped in
         std::string limit;
-        int status;
-        std::string message;  // after "corvanel-thin: "
+        std::string needs;  // MiB; empty: it fits
+        std::string options = "";
     };
-    const std::string bmpTooLarge = "cannot load " + dir.File("big.bmp") + ": ";
-    const std::string pbmTooLarge = "not enough memory to thin " + dir.File("big.pbm") +
-                                    ": larger than the limit of 2 MiB for a picture; "
-                                    "--max-memory sets it\n";
+    // 3 MB of 24-bit pixels and a 1 MB plane; through a pipe, the BMP's
+    // 3 MB copied into memory besides.
     const Case cases[] = {
-        {"big.bmp", "2M", 1, bmpTooLarge}, {"big.bmp", "2097152", 1, bmpTooLarge},
-        {"big.bmp", "4M", 0, ""},          {"big.bmp", "1G", 0, ""},
-        {"big.pbm", "2M", 1, pbmTooLarge}, {"big.pbm", "4m", 0, ""},
+        {"big.bmp", "2M", "4"},
+        {"big.bmp", "2097152", "4"},
+        {"big.bmp", "3M", "4"},
+        {"big.bmp", "4M", ""},
+        {"big.bmp", "1G", ""},
+        {"| big.bmp", "4M", "7"},
+        {"| big.bmp", "7M", ""},
+        {"big.pbm", "2M", "4"},
+        {"big.pbm", "4m", ""},
+        {"| big.pbm", "4M", ""},
+        // The branch table keeps the figures, 1 MB, beside the plane.
+        {"big.bmp", "4M", "5", "--graph " + Quote(dir.File("branches.csv"))},
+        {"big.bmp", "5M", "", "--graph " + Quote(dir.File("branches.csv"))},
     };
+    const std::string output = dir.File("thinned.bmp");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " " + c.limit);
-        const Thinned thinned = ThinToBmp(dir, dir.File(c.input), "--max-memory " + c.limit);
-        EXPECT_EQ(thinned.outcome.status, c.status) << thinned.outcome.err;
-        if (c.status == 0) {
-            EXPECT_EQ(thinned.rows.size(), std::size_t{size});
+        const bool piped = c.input.starts_with("| ");
+        const std::string input = dir.File(piped ? c.input.substr(2) : c.input);
+        std::filesystem::remove(output);
+        const std::string run = cli_testing::Thin() + " " + c.options + " --max-memory " + c.limit +
+                                " " + (piped ? "-" : Quote(input)) + " " + Quote(output);
+        const Outcome outcome = RunShell(dir, piped ? "cat " + Quote(input) + " | " + run : run);
+        if (c.needs.empty()) {
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(RowsOfFile(output).size(), std::size_t{size});
             continue;
         }
-        EXPECT_EQ(thinned.outcome.err.rfind("corvanel-thin: " + c.message, 0), 0u)
-            << thinned.outcome.err;
-        EXPECT_NE(thinned.outcome.err.find("larger than the limit of 2 MiB for a picture"),
-                  std::string::npos)
-            << thinned.outcome.err;
+        EXPECT_EQ(outcome.status, 1);
+        const std::string shown = piped ? "standard input" : input;
+        const std::string limit = c.limit.starts_with("2") ? "2" : c.limit.substr(0, 1);
+        std::string expected = "corvanel-thin: " + shown;
+        expected += ": its picture of 1000 x 1000 pixels needs " + c.needs;
+        expected +=
+            " MiB (more than the memory limit of " + limit + " MiB; --max-memory sets it)\n";
+        EXPECT_EQ(outcome.err, expected);
     }
 }
 

@@ -6,6 +6,9 @@ import os
 import pathlib
 
 import numpy as np
+import pytest
+
+import corvanel
 
 TEST_DATA = pathlib.Path(os.environ.get(
     "CORVANEL_TEST_DATA", pathlib.Path(__file__).resolve().parents[1] / "data"))
@@ -25,3 +28,13 @@ def blobs(rng, height, width, count, largest=None):
         else:
             figures |= (ys - cy) ** 2 + (xs - cx) ** 2 <= r * r
     return figures
+
+
+@pytest.fixture
+def one_gib_default():
+    """The module's default memory limit at 1 GiB for one test, whatever the
+    machine's memory, and back after it."""
+    before = corvanel.get_max_memory()
+    corvanel.set_max_memory("1G")
+    yield
+    corvanel.set_max_memory(before)

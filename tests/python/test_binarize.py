@@ -22,12 +22,19 @@ def test_blue_at_or_below_the_threshold_is_figure_and_red_and_green_play_no_part
     np.testing.assert_array_equal(corvanel.binarize(rgb), [[figure for _, figure in table]])
 
 
-@pytest.mark.parametrize("threshold", [-1, 0, 1, 127, 128, 129, 254, 255, 256, 2**31 - 1, -2**31])
+@pytest.mark.parametrize("threshold", [0, 1, 127, 128, 129, 254, 255])
 def test_every_threshold_agrees_with_the_engine(threshold):
     rgb = np.random.default_rng(threshold % 1000).integers(0, 256, (13, 17, 3), dtype=np.uint8)
     figures = corvanel.binarize(rgb, threshold)
     assert figures.dtype == np.bool_ and figures.shape == (13, 17)
     np.testing.assert_array_equal(figures, engine_binarize(rgb, threshold))
+
+
+@pytest.mark.parametrize("threshold", [-1, 256, 2**31 - 1, -2**31])
+def test_thresholds_past_a_byte_are_refused_as_the_command_line_refuses_them(threshold):
+    rgb = np.zeros((2, 2, 3), dtype=np.uint8)
+    with pytest.raises(ValueError, match=f"threshold {threshold} is not a level from 0 to 255"):
+        corvanel.binarize(rgb, threshold)
 
 
 def test_views_are_read_where_they_lie():

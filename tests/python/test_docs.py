@@ -10,7 +10,8 @@ import pytest
 
 import corvanel
 
-FUNCTIONS = ["thin", "binarize", "read", "write", "prune", "trace", "skeleton_graph"]
+FUNCTIONS = ["thin", "binarize", "remove_small_objects", "remove_small_holes", "read", "write",
+             "prune", "trace", "skeleton_graph", "set_max_memory", "get_max_memory"]
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)

@@ -178,14 +178,16 @@ READ_FAILURES = [
      "not a valid TIFF picture"),
     ("notes.png", b"hello\n", OSError, "format not recognised"),
     ("empty.tif", b"", OSError, "format not recognised"),
-    ("huge.ppm", b"P6\n30000 30000\n255\n", OSError, "too large"),
+    # Refused by its header, before a byte of pixels is read.
+    ("huge.ppm", b"P6\n30000 30000\n255\n", OSError,
+     "its picture of 30000 x 30000 pixels needs 5150 MiB, more than the limit of 1024 MiB"),
 ]
 
 
 @pytest.mark.parametrize("name, content, error, words", READ_FAILURES,
                          ids=[case[0] for case in READ_FAILURES])
 def test_files_that_cannot_be_read_raise_os_errors_naming_them_and_why(
-        tmp_path, name, content, error, words):
+        tmp_path, one_gib_default, name, content, error, words):
     path = tmp_path / name
     if content == "folder":
         path.mkdir()
@@ -211,11 +213,15 @@ def test_files_that_cannot_be_read_raise_os_errors_naming_them_and_why(
     ("picture.bmp", np.zeros((2, 2, 3)), TypeError, "got float64"),
     ("picture.bmp", np.zeros((2, 2, 4), np.uint8), ValueError, "got shape (2, 2, 4)"),
     ("picture.bmp", np.zeros((0, 2, 3), np.uint8), ValueError, "empty"),
+    ("picture.bmp", np.zeros(5, bool), ValueError,
+     "array must be an (H, W) bool array of figures or an (H, W, 3) uint8 array of colours, "
+     "got shape (5,)"),
     ("picture.bmp", np.broadcast_to(np.uint8(0), (20000, 20000, 3)), ValueError,
      "shape (20000, 20000, 3) is too large"),
 ], ids=["jpg", "no extension", "missing folder", "colour pbm", "grey pbm", "uint8 figures",
-        "float", "four channels", "empty", "too large"])
-def test_what_cannot_be_written_raises_and_leaves_no_file(tmp_path, name, array, error, words):
+        "float", "four channels", "empty", "1-D", "too large"])
+def test_what_cannot_be_written_raises_and_leaves_no_file(
+        tmp_path, one_gib_default, name, array, error, words):
     with pytest.raises(error) as raised:
         corvanel.write(tmp_path / name, array)
     assert type(raised.value) is error
@@ -242,6 +248,9 @@ def test_messages_are_english_or_japanese_by_the_locale(tmp_path, locale, words)
     path = tmp_path / "garbage.bmp"
     path.write_bytes(b"BM not really a bitmap")
     environment = {"PYTHONPATH": os.environ["PYTHONPATH"], **locale}
+    # A sanitizer build needs its runtime loaded first in the child too.
+    environment.update({name: os.environ[name] for name in ("LD_PRELOAD", "ASAN_OPTIONS")
+                        if name in os.environ})
     script = ("import corvanel, sys\n"
               "try:\n    corvanel.read(sys.argv[1])\n"
               "except OSError as e:\n    sys.stdout.buffer.write(str(e).encode())\n")

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "SkeletonText.h"
 #include "app/engine/DistanceToWhite.h"
+#include "app/engine/Neighbourhood.h"
 #include "app/engine/SkeletonGraph.h"
 
 using skeleton_text::Mask;
@@ -253,6 +255,91 @@ TEST(DistanceToWhite, IsTheExactEuclideanDistance) {
     const Mask allBlack = Mask::FromRows({"###", "###"});
     const SkeletonGraph graph(allBlack.Rows());
     EXPECT_TRUE(std::isinf(DistanceToWhite(allBlack.Rows(), graph.Pixels())[0]));
+}
+
+}  // namespace
+
+namespace {
+
+// Every neighbourhood of a pixel, each in a 3 x 3 tile of its own: the
+// links the pixel index finds from its rows of pixels are those the rule
+// gives, read straight from the tile: an edge neighbour always, a corner
+// only when neither edge neighbour beside it is black.
+TEST(SkeletonPixels, LinkEveryNeighbourhoodAsTheRuleSays) {
+    constexpr int kTiles = 256, kPerRow = 16, kSide = 4 * kPerRow;
+    Mask mask;
+    mask.width = mask.height = kSide;
+    mask.bytes.assign(static_cast<std::size_t>(kSide) * kSide, 0);
+    const auto put = [&](int x, int y) {
+        mask.bytes[static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)] = 1;
+    };
+    for (int code = 0; code < kTiles; ++code) {
+        const int cx = 4 * (code % kPerRow) + 1, cy = 4 * (code / kPerRow) + 1;
+        put(cx, cy);
+        for (int k = 0; k < 8; ++k)
+            if (code >> k & 1) put(cx + Neighbour[k].x, cy + Neighbour[k].y);
+    }
+    const SkeletonPixels pixels(mask.Rows());
+    int checked = 0;
+    for (std::uint32_t p = 0; p < pixels.Count(); ++p) {
+        const int x = static_cast<int>(pixels.X(p)), y = static_cast<int>(pixels.Y(p));
+        if (x % 4 != 1 || y % 4 != 1) continue;
+        const int code = (y / 4) * kPerRow + x / 4;
+        int expected = 0;
+        for (int k = 0; k < 8; ++k) {
+            const bool black = code >> k & 1;
+            const bool besideBlack = (code >> ((k + 1) % 8) & 1) || (code >> ((k + 7) % 8) & 1);
+            if (black && (k % 2 == 0 || !besideBlack)) expected |= 1 << k;
+        }
+        EXPECT_EQ(pixels.Links(p), expected) << "neighbourhood " << code;
+        EXPECT_EQ(LinksOf(static_cast<std::uint8_t>(code)), expected);
+        // Each link leads to the pixel in that direction, and back.
+        for (int k = 0; k < 8; ++k) {
+            if (!(expected >> k & 1)) continue;
+            const std::uint32_t q = pixels.Linked(p, k);
+            EXPECT_EQ(static_cast<int>(pixels.X(q)), x + Neighbour[k].x);
+            EXPECT_EQ(static_cast<int>(pixels.Y(q)), y + Neighbour[k].y);
+            EXPECT_TRUE(pixels.Links(q) >> ((k + 4) % 8) & 1) << "a link one way only";
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, kTiles);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture big enough to be read on two threads: every black pixel listed
+// once, in raster order, with its row and the links its neighbours give.
+TEST(SkeletonPixels, ListBigPicturesInRasterOrder) {
+    constexpr int kWidth = 2053, kHeight = 2011;  // rows of no multiple of eight
+    static_assert(std::int64_t{kWidth} * kHeight >= SkeletonPixels::kTwoThreadPixels);
+    std::mt19937 random(26);
+    Mask mask;
+    mask.width = kWidth;
+    mask.height = kHeight;
+    mask.bytes.resize(static_cast<std::size_t>(kWidth) * kHeight);
+    for (auto& b : mask.bytes) b = random() % 50 == 0;
+    const SkeletonPixels pixels(mask.Rows());
+    std::uint32_t p = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        EXPECT_EQ(pixels.RowBegin(y), p);
+        for (int x = 0; x < kWidth; ++x) {
+            if (!mask.At(x, y)) continue;
+            ASSERT_EQ(pixels.X(p), static_cast<std::uint32_t>(x));
+            ASSERT_EQ(pixels.Y(p), static_cast<std::uint32_t>(y));
+            int around = 0;
+            for (int k = 0; k < 8; ++k) {
+                const int nx = x + Neighbour[k].x, ny = y + Neighbour[k].y;
+                if (nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight && mask.At(nx, ny))
+                    around |= 1 << k;
+            }
+            ASSERT_EQ(pixels.Links(p), LinksOf(static_cast<std::uint8_t>(around)));
+            ++p;
+        }
+    }
+    EXPECT_EQ(pixels.Count(), p);
 }
 
 }  // namespace

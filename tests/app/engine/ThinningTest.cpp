@@ -520,3 +520,101 @@ TEST_P(ThinningAgainstLiteral, ManyPassesWithFewPixelsEach) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A white edge: the same as thinning the picture inside a one-pixel white
+// border, judged by the literal engine on the bordered picture.
+
+namespace {
+
+std::vector<std::uint8_t> InWhiteFrame(int width, int height,
+                                       const std::vector<std::uint8_t>& bgr) {
+    std::vector<std::uint8_t> framed(static_cast<std::size_t>(width + 2) * (height + 2) * 3, 255);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&bgr[static_cast<std::size_t>(y) * width * 3],
+                    static_cast<std::size_t>(width) * 3,
+                    &framed[(static_cast<std::size_t>(y + 1) * (width + 2) + 1) * 3]);
+    return framed;
+}
+
+std::vector<std::uint8_t> FrameCutOff(Cimg& framed) {
+    std::vector<std::uint8_t> bytes;
+    const int width = static_cast<int>(framed.GetWidth()) - 2;
+    for (std::uint32_t y = 1; y + 1 < framed.GetHeight(); ++y) {
+        const std::uint8_t* row = framed.Row(static_cast<int>(y));
+        bytes.insert(bytes.end(), row + 3, row + 3 + 3 * width);
+    }
+    return bytes;
+}
+
+void ExpectWhiteEdgeIsAWhiteFrame(const RandomShape& shape, unsigned seed) {
+    const int w = shape.width, h = shape.height;
+    const std::vector<std::uint8_t> bgr = RandomBgr(shape, seed);
+    TempDir dir;
+    Cimg judged;
+    LoadBgr(judged, dir, w + 2, h + 2, InWhiteFrame(w, h, bgr));
+    const int judgedPasses = literal::Thinning(judged, w + 2, h + 2).Thin();
+    const auto expected = FrameCutOff(judged);
+    // The passes on bit-planes have a frame of their own to make white.
+    for (const DenseChoice dense : {DenseChoice::ByShare, DenseChoice::Always, DenseChoice::Never})
+        for (const int threads : {1, 2}) {
+            ChooseDensePasses(dense);
+            Cimg fast;
+            LoadBgr(fast, dir, w, h, bgr);
+            const std::string name = std::to_string(w) + "x" + std::to_string(h) + " seed " +
+                                     std::to_string(seed) + ", threads " + std::to_string(threads) +
+                                     ", dense choice " + std::to_string(static_cast<int>(dense));
+            const int passes = Thin(fast, w, h, threads, nullptr, MachinePlan(), Edge::White);
+            ChooseDensePasses(DenseChoice::ByShare);
+            ASSERT_EQ(passes, judgedPasses) << name;
+            ASSERT_EQ(RasterBytes(fast), expected) << name;
+        }
+}
+
+}  // namespace
+
+TEST(WhiteEdge, ThinsAsInsideAOnePixelWhiteFrame) {
+    std::mt19937 sizes(20270103);
+    unsigned seed = 7000;
+    for (int round = 0; round < 30; ++round)
+        for (const double density : {0.2, 0.6, 0.95})
+            for (const bool blobs : {false, true}) {
+                const int w = 1 + static_cast<int>(sizes() % 40);
+                const int h = 1 + static_cast<int>(sizes() % 40);
+                ExpectWhiteEdgeIsAWhiteFrame({w, h, density, blobs, round % 3 == 0}, seed++);
+            }
+    // Big enough for the passes side by side, the light passes and the bands.
+    for (const RandomShape shape :
+         {RandomShape{300, 200, 0.6, true, false}, RandomShape{256, 256, 0.9, false, true},
+          RandomShape{640, 110, 0.7, false, false}, RandomShape{300, 260, 0.05, true, false, 70},
+          RandomShape{1, 300, 0.8, false, false}, RandomShape{300, 1, 0.8, false, true}})
+        ExpectWhiteEdgeIsAWhiteFrame(shape, seed++);
+}
+
+TEST(WhiteEdge, ABarAlongTheEdgeThinsToALineInsteadOfDots) {
+    const TextPicture bar = TextPicture::FromRows({
+        "..........",
+        ".########.",
+        ".########.",
+        ".########.",
+    });
+    TempDir dir;
+    Cimg neither;
+    LoadPicture(neither, dir, bar);
+    Thin(neither, bar.width, bar.height);
+    EXPECT_EQ(RowsOf(neither), (std::vector<std::string>{
+                                   "..........",
+                                   "..........",
+                                   "..........",
+                                   "...#..#...",
+                               }));
+    Cimg white;
+    LoadPicture(white, dir, bar);
+    Thin(white, bar.width, bar.height, 1, nullptr, MachinePlan(), Edge::White);
+    EXPECT_EQ(RowsOf(white), (std::vector<std::string>{
+                                 "..........",
+                                 "..........",
+                                 "..######..",
+                                 "..........",
+                             }));
+}

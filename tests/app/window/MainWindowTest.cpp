@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "app/MainWindow.h"
 #include "app/engine/Binarize.h"
@@ -20,6 +22,7 @@
 #include "platform/system/Messages.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ViewDrawing.h"
 #include "support/BmpBuilder.h"
 #include "support/ModalScript.h"
 #include "support/TestFiles.h"
@@ -143,6 +146,45 @@ QString ShowAndOpen(TForm1& form, const QString& file) {
     return problems;
 }
 
+// Waits until the picture is drawn from its pyramids and the level shown at
+// a change of zoom has gone from its corner, so that later grabs compare.
+bool Settled(const TForm1& form) {
+    return QTest::qWaitFor(
+        [&] { return form.Image1->ViewsReady() && !form.ScrollBox1->LevelLabel()->isVisible(); },
+        10000);
+}
+
+// Presses keys on whatever has the focus.
+void Press(QKeyCombination keys) {
+    QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+}
+
+// Turns the wheel over a point of the scroll box's viewport, by notches
+// (positive away from the user), with the given keys held.
+void Wheel(TForm1& form, QPoint at, int notches, Qt::KeyboardModifiers keys) {
+    QWidget* viewport = form.ScrollBox1->viewport();
+    // To the viewport: a real wheel event goes up to it from the picture
+    // under the pointer, which does not take it; a sent one would not.
+    QWheelEvent wheel(QPointF(at), viewport->mapToGlobal(QPointF(at)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, keys, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
+// The point of the picture under a point of the viewport.
+QPointF PictureUnder(const TForm1& form, QPoint at) {
+    return form.Image1->PicturePoint(
+        form.Image1->mapFrom(form.ScrollBox1->viewport(), QPointF(at)));
+}
+
+// The picture's level that fits it in the room the window can have on the
+// first screen, frame included.
+double FittedLevel(const TForm1& form, QSize picture) {
+    const QSize frame = form.frameGeometry().size() - form.size();
+    const QSize room = form.screen()->availableGeometry().size() - frame - QSize(88, 0);
+    return std::min(
+        {1.0, double(room.width()) / picture.width(), double(room.height()) / picture.height()});
+}
+
 // Where the picture control stands in the window's client area.
 QRect PictureArea(const TForm1& form) {
     return {form.Image1->mapTo(&form, QPoint(0, 0)), form.Image1->size()};
@@ -200,6 +242,75 @@ platform::TBitmap Loaded(const QString& fileName) {
     Cimg store;
     if (!store.Load(fileName.toStdString())) return {};
     return *store.Bitmap();
+}
+
+// White, with dark strokes 5 to 9 pixels wide: a crossing, a box and a
+// slanted bar, which thin to lines with a junction.
+QColor Strokes(int x, int y) {
+    const bool across = y >= 40 && y < 47 && x >= 10 && x < 150;
+    const bool down = x >= 70 && x < 79 && y >= 10 && y < 110;
+    const bool box =
+        x >= 100 && x < 140 && y >= 70 && y < 100 && !(x >= 105 && x < 135 && y >= 75 && y < 95);
+    const bool slant = std::abs((x - 20) - (y - 60)) < 4 && x >= 20 && x < 60;
+    return across || down || box || slant ? QColor(40, 30, 90) : QColor(235, 230, 215);
+}
+
+// Random one-pixel lines across, down and slanting, and single dots, black
+// on white: a thinned drawing, which thinning leaves as it is.
+std::vector<std::uint8_t> ThinLines24(int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3, 255);
+    std::mt19937 random(2027);
+    const auto put = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = 0;
+    };
+    std::uniform_int_distribution<int> across(0, width - 1), down(0, height - 1), kind(0, 3),
+        length(20, 600);
+    for (int line = 0; line < 300; ++line) {
+        const int x = across(random), y = down(random), n = length(random), k = kind(random);
+        for (int i = 0; i < (k == 3 ? 1 : n); ++i) put(x + (k == 1 ? 0 : i), y + (k == 0 ? 0 : i));
+    }
+    return testing_support::Bmp24(width, height, pixels);
+}
+
+bool BlackAt(const platform::TBitmap& picture, int x, int y) {
+    return picture.ScanLine(y)[3 * x] == 0;
+}
+
+// Where the picture control's drawing of a black-and-white picture loses a
+// black pixel (a shown pixel white whose block holds one) or shows one that
+// is not there (black with none in or next to its block); empty when it
+// does neither.
+QString LostOrAddedBlack(const TForm1& form) {
+    const platform::TBitmap& picture = form.Image1->Picture();
+    const QImage shown = form.Image1->grab().toImage();
+    const int w = picture.Width(), h = picture.Height();
+    if (shown.size() != form.Image1->size()) return QStringLiteral("grabbed another size");
+    for (int y = 0; y < shown.height(); ++y) {
+        const platform::Span down = platform::SourceSpan(y, h, shown.height());
+        for (int x = 0; x < shown.width(); ++x) {
+            const platform::Span across = platform::SourceSpan(x, w, shown.width());
+            const int grow = across.end - across.first;
+            bool inBlock = false, near = false;
+            for (int v = std::max(0, down.first - grow); v < std::min(h, down.end + grow); ++v)
+                for (int u = std::max(0, across.first - grow); u < std::min(w, across.end + grow);
+                     ++u) {
+                    if (!BlackAt(picture, u, v)) continue;
+                    near = true;
+                    inBlock = inBlock || (v >= down.first && v < down.end && u >= across.first &&
+                                          u < across.end);
+                }
+            const QColor colour = shown.pixelColor(x, y);
+            if (colour != Qt::black && colour != Qt::white)
+                return QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(colour.name());
+            if (inBlock && colour != Qt::black)
+                return QStringLiteral("(%1, %2) lost its black").arg(x).arg(y);
+            if (!near && colour == Qt::black)
+                return QStringLiteral("(%1, %2) is black for nothing").arg(x).arg(y);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -297,6 +408,9 @@ private slots:
         QCOMPARE(form.ScrollBox1->geometry(), QRect(QPoint(88, 0), picture));
         QVERIFY(!form.ScrollBox1->horizontalScrollBar()->isVisible());
         QVERIFY(!form.ScrollBox1->verticalScrollBar()->isVisible());
+        // At 100 %, with nothing over the picture.
+        QCOMPARE(form.Image1->Zoom(), 1.0);
+        QVERIFY(!form.ScrollBox1->LevelLabel()->isVisible());
         const QImage shown = form.grab().toImage();
         for (const QPoint p :
              {QPoint(0, 0), QPoint(picture.width() - 1, 0), QPoint(0, picture.height() - 1),
@@ -570,10 +684,12 @@ private slots:
         QCOMPARE(form.size(), QSize(88, 137));
     }
 
-    // A picture bigger than the screen has room for: the window takes the
-    // screen's available area at most (frame included) and the picture
-    // shows at natural size in a scroll box, scrolled to its top left.
-    void bigPictureScrolls_data() {
+    // A picture bigger than the screen has room for opens fitted to that
+    // room, whole and without scroll bars, and says its level for a moment.
+    // At 100 % (Ctrl+0) the window takes the screen's available area at most
+    // (frame included) and the picture shows at natural size in a scroll
+    // box, scrolled to its top left.
+    void bigPictureOpensFittedAndScrollsAtFullSize_data() {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<bool>("wide");
         QTest::addColumn<bool>("tall");
@@ -581,7 +697,7 @@ private slots:
         QTest::newRow("strip, 5000 x 300") << QSize(5000, 300) << true << false;
         QTest::newRow("column, 300 x 5000") << QSize(300, 5000) << false << true;
     }
-    void bigPictureScrolls() {
+    void bigPictureOpensFittedAndScrollsAtFullSize() {
         QFETCH(QSize, picture);
         QFETCH(bool, wide);
         QFETCH(bool, tall);
@@ -596,8 +712,35 @@ private slots:
         QCOMPARE(available.size(), QSize(1280, 1024));
         QVERIFY(available.contains(form.frameGeometry()));
         const QSize frame = form.frameGeometry().size() - form.size();
+        const QSize room = available.size() - frame - QSize(88, 0);
         QScrollBar* across = form.ScrollBox1->horizontalScrollBar();
         QScrollBar* down = form.ScrollBox1->verticalScrollBar();
+
+        // Fitted: the picture fills the room in one direction at least.
+        const double fitted = FittedLevel(form, picture);
+        QVERIFY(fitted < 1);
+        QCOMPARE(form.Image1->Zoom(), fitted);
+        const QSize shown = form.Image1->size();
+        QVERIFY(shown.width() <= room.width() && shown.height() <= room.height());
+        QVERIFY(shown.width() == room.width() || shown.height() == room.height());
+        QCOMPARE(shown, QSize(int(picture.width() * fitted + 1e-6),
+                              int(picture.height() * fitted + 1e-6)));
+        QVERIFY(!across->isVisible());
+        QVERIFY(!down->isVisible());
+        QCOMPARE(form.size(), QSize(88 + shown.width(), std::max(137, shown.height())));
+        QCOMPARE(form.ScrollBox1->geometry(), QRect(QPoint(88, 0), shown));
+        QLabel* level = form.ScrollBox1->LevelLabel();
+        QVERIFY(level->isVisible());
+        QCOMPARE(level->text(),
+                 QStringLiteral("%1 %").arg(fitted * 100, 0, 'f', fitted < 0.1 ? 1 : 0));
+        QVERIFY(form.ScrollBox1->viewport()->geometry().contains(level->geometry()));
+        // It goes after about a second.
+        QTest::qWait(form.ScrollBox1->kLevelShownMs - 300);
+        QVERIFY(level->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!level->isVisible(), 1000);
+
+        Press(Qt::CTRL | Qt::Key_0);
+        QCOMPARE(form.Image1->Zoom(), 1.0);
         QCOMPARE(across->isVisible(), wide);
         QCOMPARE(down->isVisible(), tall);
         // Capped where the picture does not fit; elsewhere the picture and
@@ -612,14 +755,19 @@ private slots:
         const QSize view = form.ScrollBox1->viewport()->size();
         QCOMPARE(across->maximum(), std::max(0, picture.width() - view.width()));
         QCOMPARE(down->maximum(), std::max(0, picture.height() - view.height()));
-        QCOMPARE(across->value(), 0);
-        QCOMPARE(down->value(), 0);
+        across->setValue(0);
+        down->setValue(0);
+        QVERIFY(Settled(form));
         QCOMPARE(form.grab().toImage().pixelColor(88, 0), Patterned(0, 0));
 
-        // Opening a small picture brings the window back to the exact size.
+        // Opening a small picture brings the window back to the exact size,
+        // at 100 %.
         const QString small = Path(dir, "small.bmp");
         testing_support::WriteBytes(small.toStdString(), Bmp24(100, 50, Patterned));
+        Press(Qt::CTRL | Qt::Key_Minus);
         QCOMPARE(Click(form.Button1, {TypeFileName(small)}), QString());
+        QCOMPARE(form.Image1->Zoom(), 1.0);
+        QVERIFY(!level->isVisible());
         QCOMPARE(form.size(), QSize(188, 137));
         QCOMPARE(form.ScrollBox1->geometry(), QRect(88, 0, 100, 50));
         QVERIFY(!across->isVisible());
@@ -634,6 +782,7 @@ private slots:
         testing_support::WriteBytes(file.toStdString(), Bmp24(2480, 3508, Patterned));
         TForm1 form;
         QCOMPARE(ShowAndOpen(form, file), QString());
+        Press(Qt::CTRL | Qt::Key_0);
         QScrollBar* across = form.ScrollBox1->horizontalScrollBar();
         QScrollBar* down = form.ScrollBox1->verticalScrollBar();
         // The pixel of the picture at the scroll box's top-left corner.
@@ -670,14 +819,17 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.Button1);
         QCOMPARE(corner(), Patterned(0, down->singleStep()));
 
-        // Thinning keeps the place looked at; a new Open starts at the top left.
+        // Thinning keeps the place looked at and the level; a new Open starts
+        // at the top left, fitted.
         form.BackgroundWork1.SetDelay(std::chrono::hours(1));  // no box, however slow
         across->setValue(500);
         down->setValue(700);
         QCOMPARE(Click(form.Button3), QString());
         QCOMPARE(QPoint(across->value(), down->value()), QPoint(500, 700));
+        QCOMPARE(form.Image1->Zoom(), 1.0);
         QCOMPARE(Click(form.Button1, {TypeFileName(file)}), QString());
         QCOMPARE(QPoint(across->value(), down->value()), QPoint(0, 0));
+        QCOMPARE(form.Image1->Zoom(), FittedLevel(form, {2480, 3508}));
     }
 
     // Thinning that takes longer than the delay shows the progress box until
@@ -690,6 +842,7 @@ private slots:
         TForm1 form;
         QCOMPARE(form.BackgroundWork1.Delay(), std::chrono::milliseconds(500));
         QCOMPARE(ShowAndOpen(form, file), QString());
+        QVERIFY(Settled(form));
         const QImage before = form.Image1->grab().toImage();
 
         form.BackgroundWork1.SetDelay(std::chrono::milliseconds(1));
@@ -745,6 +898,7 @@ private slots:
         std::vector<ModalScript::Step> open{TypeFileName(file)};
         if (eightBit) open.push_back(Answer(warning));
         QCOMPARE(Click(form.Button1, open), QString());
+        QVERIFY(Settled(form));
         const QImage before = form.grab().toImage();
 
         form.BackgroundWork1.SetDelay(std::chrono::milliseconds(1));
@@ -779,6 +933,7 @@ private slots:
         testing_support::WriteBytes(other.toStdString(), Bmp24(30, 20, Patterned));
         TForm1 form;
         QCOMPARE(ShowAndOpen(form, file), QString());
+        QVERIFY(Settled(form));
         const QImage before = form.Image1->grab().toImage();
         form.BackgroundWork1.SetDelay(std::chrono::hours(1));
 
@@ -813,7 +968,8 @@ private slots:
         QCOMPARE(shownMeanwhile, before);
         // The thinning ended as usual, and nothing else ran after it.
         QTest::qWait(20);
-        QCOMPARE(form.Image1->size(), QSize(2480, 3508));
+        QCOMPARE(QSize(form.Image1->Picture().Width(), form.Image1->Picture().Height()),
+                 QSize(2480, 3508));
         QVERIFY(form.Image1->grab().toImage() != before);
         QCOMPARE(form.OpenDialog1.FileName(), file);
     }
@@ -964,6 +1120,276 @@ private slots:
             QCOMPARE(seen.acceptMode,
                      key == Qt::Key_O ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         }
+    }
+
+    // Ctrl++ (or Ctrl+=) and Ctrl+- step through levels a square root of two
+    // apart, from 1/16 to 32; Ctrl+0 is 100 % and Ctrl+9 fits, which for a
+    // picture the screen holds is 100 % too. Each change shows the level.
+    void zoomKeysStepTheLadder_data() {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<double>("zoom");
+        const QKeyCombination in = Qt::CTRL | Qt::Key_Plus, out = Qt::CTRL | Qt::Key_Minus;
+        QTest::newRow("Ctrl++") << QList{in} << std::sqrt(2.0);
+        QTest::newRow("Ctrl++ twice") << QList{in, in} << 2.0;
+        QTest::newRow("Ctrl+=") << QList{Qt::CTRL | Qt::Key_Equal} << std::sqrt(2.0);
+        QTest::newRow("Ctrl+-") << QList{out} << std::sqrt(0.5);
+        QTest::newRow("Ctrl+- four times") << QList{out, out, out, out} << 0.25;
+        QTest::newRow("Ctrl++, Ctrl+-") << QList{in, out} << 1.0;
+        QTest::newRow("Ctrl++, Ctrl+0") << QList{in, Qt::CTRL | Qt::Key_0} << 1.0;
+        QTest::newRow("Ctrl+-, Ctrl+9") << QList{out, Qt::CTRL | Qt::Key_9} << 1.0;
+        QTest::newRow("Ctrl++ eleven times") << QList<QKeyCombination>(11, in) << 32.0;
+        QTest::newRow("Ctrl+- nine times") << QList<QKeyCombination>(9, out) << 1.0 / 16;
+    }
+    void zoomKeysStepTheLadder() {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(double, zoom);
+        TempDir dir;
+        const QString file = Path(dir, "picture.bmp");
+        testing_support::WriteBytes(file.toStdString(), Bmp24(60, 40, Patterned));
+        TForm1 form;
+        QCOMPARE(ShowAndOpen(form, file), QString());
+        for (const QKeyCombination k : keys) Press(k);
+        QVERIFY2(std::abs(form.Image1->Zoom() - zoom) < 1e-9,
+                 qPrintable(QString::number(form.Image1->Zoom())));
+        QCOMPARE(form.Image1->size(),
+                 QSize(int(60 * zoom + 1e-6), std::max(1, int(40 * zoom + 1e-6))));
+        QVERIFY(form.ScrollBox1->LevelLabel()->isVisible());
+        QCOMPARE(form.ScrollBox1->LevelLabel()->text(),
+                 QStringLiteral("%1 %").arg(zoom * 100, 0, 'f', zoom < 0.1 ? 1 : 0));
+        // The window still follows the picture shown, and the focus stays.
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(QApplication::focusWidget(), form.Button1);
+    }
+
+    // Ctrl + wheel zooms a step a notch, about the pointer: the point of the
+    // picture under it stays under it. Without Ctrl the wheel scrolls. A
+    // double click with the middle button fits the picture.
+    void wheelZoomsAboutThePointer() {
+        TempDir dir;
+        const QString file = Path(dir, "big.bmp");
+        testing_support::WriteBytes(file.toStdString(), Bmp24(2480, 3508, Patterned));
+        TForm1 form;
+        QCOMPARE(ShowAndOpen(form, file), QString());
+        Press(Qt::CTRL | Qt::Key_0);
+        form.ScrollBox1->horizontalScrollBar()->setValue(500);
+        form.ScrollBox1->verticalScrollBar()->setValue(700);
+        const QPoint at(300, 200);
+        const struct {
+            int notches;
+            double zoom;
+        } turns[] = {{1, std::sqrt(2.0)}, {2, 2 * std::sqrt(2.0)}, {-4, std::sqrt(0.5)}};
+        for (const auto& turn : turns) {
+            const QPointF before = PictureUnder(form, at);
+            Wheel(form, at, turn.notches, Qt::ControlModifier);
+            QVERIFY2(std::abs(form.Image1->Zoom() - turn.zoom) < 1e-9,
+                     qPrintable(QString::number(form.Image1->Zoom())));
+            const QPointF after = PictureUnder(form, at);
+            QVERIFY2(std::abs(after.x() - before.x()) <= 1 && std::abs(after.y() - before.y()) <= 1,
+                     qPrintable(QStringLiteral("%1, %2 then %3, %4")
+                                    .arg(before.x())
+                                    .arg(before.y())
+                                    .arg(after.x())
+                                    .arg(after.y())));
+        }
+        // Zoomed in, the pixel under the pointer shows as the picture has it.
+        Wheel(form, at, 3, Qt::ControlModifier);
+        QCOMPARE(form.Image1->Zoom(), 2.0);
+        const QPointF under = PictureUnder(form, at);
+        QCOMPARE(
+            form.ScrollBox1->viewport()->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0),
+            Patterned(int(under.x()), int(under.y())));
+
+        const int scrolled = form.ScrollBox1->verticalScrollBar()->value();
+        Wheel(form, at, -1, Qt::NoModifier);
+        QCOMPARE(form.Image1->Zoom(), 2.0);
+        QVERIFY(form.ScrollBox1->verticalScrollBar()->value() > scrolled);
+
+        // The keys step about the middle of the view, which they keep.
+        const QPoint middle = form.ScrollBox1->viewport()->rect().center();
+        for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Minus,
+                                           Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_0}) {
+            const QPointF before = PictureUnder(form, middle);
+            Press(keys);
+            const QPointF after = PictureUnder(form, middle);
+            QVERIFY2(std::abs(after.x() - before.x()) <= 1 && std::abs(after.y() - before.y()) <= 1,
+                     qPrintable(QStringLiteral("%1, %2 then %3, %4")
+                                    .arg(before.x())
+                                    .arg(before.y())
+                                    .arg(after.x())
+                                    .arg(after.y())));
+        }
+        QCOMPARE(form.Image1->Zoom(), 1.0);
+
+        QTest::mouseDClick(form.Image1, Qt::MiddleButton, Qt::NoModifier, QPoint(20, 20));
+        QCOMPARE(form.Image1->Zoom(), FittedLevel(form, {2480, 3508}));
+        QVERIFY(!form.ScrollBox1->verticalScrollBar()->isVisible());
+
+        // Fitted, the page is narrower than its room and cannot scroll
+        // across, so the first turns cannot keep the point under the
+        // pointer; once it can scroll, the point the turns began at is back.
+        const QPoint on(360, 500);
+        const QPointF start = PictureUnder(form, on);
+        for (int notch = 0; notch < 6; ++notch) Wheel(form, on, 1, Qt::ControlModifier);
+        QVERIFY(form.ScrollBox1->horizontalScrollBar()->maximum() > 0);
+        const QPointF back = PictureUnder(form, on);
+        QVERIFY2(std::abs(back.x() - start.x()) <= 1 && std::abs(back.y() - start.y()) <= 1,
+                 qPrintable(QStringLiteral("%1, %2 then %3, %4")
+                                .arg(start.x())
+                                .arg(start.y())
+                                .arg(back.x())
+                                .arg(back.y())));
+    }
+
+    // A thinned page bigger than the screen, fitted and zoomed out further:
+    // every block of the picture that holds a black pixel shows black, and
+    // nothing else does, on the control's own drawing.
+    void zoomedOutThinnedPictureKeepsEveryLine() {
+        TempDir dir;
+        const QString file = Path(dir, "lines.bmp");
+        testing_support::WriteBytes(file.toStdString(), ThinLines24(3000, 2400));
+        TForm1 form;
+        QCOMPARE(ShowAndOpen(form, file), QString());
+        form.BackgroundWork1.SetDelay(std::chrono::hours(1));
+        QCOMPARE(Click(form.Button3), QString());
+        QVERIFY(form.Image1->Zoom() < 0.5);
+        for (int step = 0; step < 3; ++step) {
+            QVERIFY(Settled(form));
+            QCOMPARE(LostOrAddedBlack(form), QString());
+            Press(Qt::CTRL | Qt::Key_Minus);
+        }
+    }
+
+    // A colour picture fitted is averaged: a page of red and blue pixels in
+    // a checkerboard shows purple, neither red nor blue anywhere.
+    void zoomedOutColourPictureAverages() {
+        TempDir dir;
+        const QString file = Path(dir, "checker.bmp");
+        testing_support::WriteBytes(file.toStdString(), Bmp24(2600, 2200, [](int x, int y) {
+                                        return (x + y) % 2 == 0 ? QColor(Qt::red)
+                                                                : QColor(Qt::blue);
+                                    }));
+        TForm1 form;
+        QCOMPARE(ShowAndOpen(form, file), QString());
+        QVERIFY(form.Image1->Zoom() < 0.5);
+        QVERIFY(Settled(form));
+        const QImage shown = form.Image1->grab().toImage();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                QVERIFY2(std::abs(c.red() - 128) <= 32 && c.green() == 0 &&
+                             std::abs(c.blue() - 128) <= 32,
+                         qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(c.name())));
+            }
+    }
+
+    // After a thinning: Space held on the picture (a click gives it the
+    // keys) shows the picture as opened, in the same place and zoom, and
+    // letting go shows the result again; O does the same until pressed again;
+    // R shows the result's black pixels in red over the opened picture.
+    void resultAgainstTheOpenedPicture() {
+        TempDir dir;
+        const QString file = Path(dir, "strokes.bmp");
+        testing_support::WriteBytes(file.toStdString(), Bmp24(160, 120, Strokes));
+        TForm1 form;
+        QCOMPARE(ShowAndOpen(form, file), QString());
+        const QImage opened = form.Image1->grab().toImage();
+        // Before a thinning there is nothing to compare: Space on the picture
+        // and the keys change nothing.
+        QTest::mouseClick(form.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCOMPARE(QApplication::focusWidget(), form.Image1);
+        QTest::keyPress(form.Image1, Qt::Key_Space);
+        Press(Qt::Key_R);
+        QCOMPARE(form.Image1->grab().toImage(), opened);
+        QTest::keyRelease(form.Image1, Qt::Key_Space);
+        Press(Qt::Key_R);
+
+        form.BackgroundWork1.SetDelay(std::chrono::hours(1));
+        QCOMPARE(Click(form.Button3), QString());
+        QVERIFY(Settled(form));
+        const QImage result = form.Image1->grab().toImage();
+        QVERIFY(result != opened);
+
+        QTest::mouseClick(form.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::keyPress(form.Image1, Qt::Key_Space);
+        QCOMPARE(form.Image1->grab().toImage(), opened);
+        QTest::keyPress(form.Image1, Qt::Key_Space, Qt::NoModifier, -1);  // held: repeats
+        QCOMPARE(form.Image1->grab().toImage(), opened);
+        QTest::keyRelease(form.Image1, Qt::Key_Space);
+        QCOMPARE(form.Image1->grab().toImage(), result);
+
+        // With a button focused, the keys still work, and Space stays the
+        // button's.
+        form.Button1->setFocus();
+        Press(Qt::Key_O);
+        QCOMPARE(form.Image1->grab().toImage(), opened);
+        Press(Qt::Key_O);
+        QCOMPARE(form.Image1->grab().toImage(), result);
+
+        Press(Qt::Key_R);
+        const QImage over = form.Image1->grab().toImage();
+        const platform::TBitmap& thinned = form.Image1->Picture();
+        int red = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const bool black = BlackAt(thinned, x, y);
+                QVERIFY2((over.pixelColor(x, y) == QColor(Qt::red)) == black,
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+                red += black;
+            }
+        QVERIFY(red > 100);
+        // In the same place and zoom: zoomed in, the views keep it.
+        Press(Qt::CTRL | Qt::Key_Plus);
+        QCOMPARE(form.Image1->ChosenView(), platform::TImage::View::OverOpened);
+        Press(Qt::Key_R);
+        QCOMPARE(form.Image1->ShownView(), platform::TImage::View::Result);
+
+        // A new Open has nothing to compare with.
+        Press(Qt::Key_R);
+        QCOMPARE(Click(form.Button1, {TypeFileName(file)}), QString());
+        QCOMPARE(form.Image1->ShownView(), platform::TImage::View::Result);
+        QVERIFY(!form.Image1->HasOpened());
+    }
+
+    // Save writes the result, byte for byte the same file whatever the view
+    // shows and at whatever zoom.
+    void saveIgnoresTheView_data() {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<bool>("holdSpace");
+        QTest::newRow("as thinned") << QList<QKeyCombination>{} << false;
+        QTest::newRow("zoomed in")
+            << QList{Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus} << false;
+        QTest::newRow("zoomed out") << QList{Qt::CTRL | Qt::Key_Minus} << false;
+        QTest::newRow("as opened, O") << QList<QKeyCombination>{Qt::Key_O} << false;
+        QTest::newRow("red over opened, R") << QList<QKeyCombination>{Qt::Key_R} << false;
+        QTest::newRow("Space held") << QList<QKeyCombination>{} << true;
+    }
+    void saveIgnoresTheView() {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(bool, holdSpace);
+        TempDir dir;
+        const QString file = Path(dir, "strokes.bmp");
+        testing_support::WriteBytes(file.toStdString(), Bmp24(160, 120, Strokes));
+        const QString plain = Path(dir, "plain.bmp");
+        const QString viewed = Path(dir, "viewed.bmp");
+        {
+            TForm1 form;
+            QCOMPARE(Click(form.Button1, {TypeFileName(file)}), QString());
+            QCOMPARE(Click(form.Button3), QString());
+            QCOMPARE(Click(form.Button2, {TypeFileName(plain)}), QString());
+        }
+        TForm1 form;
+        QCOMPARE(ShowAndOpen(form, file), QString());
+        QCOMPARE(Click(form.Button3), QString());
+        for (const QKeyCombination k : keys) Press(k);
+        if (holdSpace) {
+            QTest::mouseClick(form.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            QTest::keyPress(form.Image1, Qt::Key_Space);
+            QCOMPARE(form.Image1->ShownView(), platform::TImage::View::AsOpened);
+        }
+        QCOMPARE(Click(form.Button2, {TypeFileName(viewed)}), QString());
+        const std::vector<std::uint8_t> bytes = testing_support::ReadBytes(plain.toStdString());
+        QVERIFY(bytes.size() > 54);
+        QVERIFY(testing_support::ReadBytes(viewed.toStdString()) == bytes);
     }
 
     // Both dialogs open centred across the monitor that holds the window, a

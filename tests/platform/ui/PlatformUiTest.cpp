@@ -331,6 +331,50 @@ private slots:
         QCOMPARE(image.grab().toImage().pixelColor(0, 0), QColor(Qt::black));
     }
 
+    // Zoomed, the control is the picture's size at that zoom, each pixel a
+    // sharp square; a new picture keeps the zoom.
+    void imageZoomsWithoutSmoothing() {
+        const TBitmap raster =
+            Raster(2, platform::pf24bit, {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 10, 20, 30}});
+        const QColor colours[2][2] = {{QColor(255, 0, 0), QColor(0, 255, 0)},
+                                      {QColor(0, 0, 255), QColor(30, 20, 10)}};
+        platform::TImage image;
+        image.Assign(&raster);
+        image.SetZoom(3);
+        QCOMPARE(image.size(), QSize(6, 6));
+        const QImage shown = image.grab().toImage();
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) QCOMPARE(shown.pixelColor(x, y), colours[y / 3][x / 3]);
+        QCOMPARE(image.PicturePoint(QPointF(4.5, 1.5)), QPointF(1.5, 0.5));
+        QCOMPARE(image.ControlPoint(QPointF(1.5, 0.5)), QPointF(4.5, 1.5));
+
+        const TBitmap wide = Raster(3, platform::pf24bit, {std::vector<std::uint8_t>(9, 255)});
+        image.Assign(&wide);
+        QCOMPARE(image.size(), QSize(9, 3));
+        QTRY_VERIFY(image.ViewsReady());
+    }
+
+    // The picture as opened shares the pyramid made for the same pixels
+    // when it was shown, instead of making another; a changed picture gets
+    // its own.
+    void imageOpenedSharesThePyramidOfTheSamePixels() {
+        TBitmap raster = Raster(
+            300, platform::pf24bit,
+            std::vector<std::vector<std::uint8_t>>(200, std::vector<std::uint8_t>(900, 200)));
+        platform::TImage image;
+        image.Assign(&raster);
+        QTRY_VERIFY(image.ViewsReady());
+        const TBitmap opened = raster;  // shares the pixels
+        image.SetOpened(&opened);
+        QVERIFY(image.ViewsReady());
+        image.SetView(platform::TImage::View::AsOpened);
+        QCOMPARE(image.ShownView(), platform::TImage::View::AsOpened);
+        std::fill_n(raster.ScanLine(0), 3, 0);  // now a private copy
+        image.Assign(&raster);
+        QVERIFY(!image.ViewsReady());
+        QTRY_VERIFY(image.ViewsReady());
+    }
+
     void imageEmpties_data() {
         QTest::addColumn<bool>("noRaster");
         QTest::newRow("no raster") << true;
