@@ -498,6 +498,10 @@ public:
     bool PutWhitened(std::size_t row, const std::uint64_t* whitened, std::size_t width) override {
         std::uint8_t* pixels = nullptr;
         for (std::size_t x = 0; x < width; x += 8) {
+            if (x % 64 == 0 && whitened[x / 64] == 0) {
+                x += 56;  // the word's other seven bytes are clear too
+                continue;
+            }
             const unsigned eight = static_cast<unsigned>(whitened[x / 64] >> (x % 64)) & 0xFF;
             if (eight == 0) continue;
             if (!pixels) pixels = store_.Row(static_cast<int>(row));
