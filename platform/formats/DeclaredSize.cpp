@@ -1,6 +1,7 @@
 #include "platform/formats/DeclaredSize.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -175,6 +176,10 @@ Found Pnm(const Bytes& file) {
 }  // namespace
 
 std::optional<DeclaredSize> ReadDeclaredSize(const std::string& fileName) {
+    // Only a regular file is asked: the bytes of a FIFO read here would be
+    // gone for the reader.
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     const FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.Valid()) return std::nullopt;
     const Bytes file(fd.Get());

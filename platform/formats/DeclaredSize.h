@@ -17,8 +17,8 @@ struct DeclaredSize {
 };
 
 // The size the header of a BMP, JPEG, PNG, TIFF (first page) or Netpbm file
-// declares; nothing when the file cannot be opened or its header read (the
-// reader then says why). Reads only the first bytes, and for JPEG the
+// declares; nothing when the file cannot be opened or its header read, or
+// is not a regular file (the reader then says why). Reads only the first bytes, and for JPEG the
 // segments before the frame header.
 std::optional<DeclaredSize> ReadDeclaredSize(const std::string& fileName);
 
