@@ -152,7 +152,9 @@ void DensePasses::RunPasses(int first, Schedule& schedule, const std::atomic<boo
                             ThinningProgress* progress) {
     for (int pass = first; pass <= schedule.last.load(std::memory_order_relaxed);
          pass += schedule.step) {
-        if (progress) progress->pass.store(pass, std::memory_order_relaxed);
+        // The oldest pass running is reported: the first here, each later one
+        // once the pass before it ends.
+        if (progress && pass == 1) progress->pass.store(pass, std::memory_order_relaxed);
         const std::atomic<std::int64_t>* before =
             schedule.step == 2 && pass > 1 ? &schedule.ready[(pass - 1) % 3] : nullptr;
         if (!Pass(pass, schedule, stop, progress, before)) return;
@@ -182,10 +184,15 @@ bool DensePasses::Pass(int pass, Schedule& schedule, const std::atomic<bool>& st
         // Row r - 1 is read no more.
         WhitenMarks(r - 1);
         ready.store(base + r, std::memory_order_release);
-        if (progress) progress->row.store(r + 1, std::memory_order_relaxed);
+        if (progress && progress->pass.load(std::memory_order_relaxed) == pass)
+            progress->row.store(r + 1, std::memory_order_relaxed);
     }
     WhitenMarks(height_ - 1);
     Decide(pass, marked, schedule);
+    if (progress && pass < schedule.last.load(std::memory_order_relaxed)) {
+        progress->pass.store(pass + 1, std::memory_order_relaxed);
+        progress->row.store(0, std::memory_order_relaxed);
+    }
     ready.store(base + height_, std::memory_order_release);
     return true;
 }
