@@ -8,7 +8,6 @@
 
 #include "app/engine/Thinning.h"
 #include "image/Cimg.h"
-#include "support/LiteralThinning.h"
 #include "support/Pictures.h"
 #include "support/ScriptedThreads.h"
 
@@ -18,8 +17,8 @@ using testing_support::TempDir;
 using testing_support::TextPicture;
 
 // The engine's answers to a busy machine, from scripted plans: the same
-// pixels and passes whatever the plan says, and a second thread only where
-// it lets one start.
+// pixels and passes as on one thread whatever the plan says, and a second
+// thread only where it lets one start.
 
 namespace {
 
@@ -42,22 +41,18 @@ Thinned ThinWith(const TextPicture& picture, int threads, ThreadPlan& plan) {
     return {passes, RowsOf(store)};
 }
 
-Thinned Literal(const TextPicture& picture) {
-    TempDir dir;
-    Cimg store;
-    LoadPicture(store, dir, picture);
-    const int passes = literal::Thinning(store, picture.width, picture.height).Thin();
-    return {passes, RowsOf(store)};
-}
-
 // Big enough for the chain side by side, the bands of the late passes and
 // the write-back on two threads.
 const TextPicture& Square() {
     static const TextPicture square = SquareWithAHole(700);
     return square;
 }
+// The engine on one thread, which the literal thinning judges in
+// ThinningTest.cpp (here it would take most of a minute under the thread
+// sanitizer).
 const Thinned& Judged() {
-    static const Thinned judged = Literal(Square());
+    static ScriptedThreads none;
+    static const Thinned judged = ThinWith(Square(), 1, none);
     return judged;
 }
 
