@@ -82,6 +82,14 @@ DenseChoice DensePassesChosen() {
     return chosen.load(std::memory_order_relaxed);
 }
 
+std::size_t DensePasses::MostBytes(int width, int height) {
+    const std::size_t wordsPerRow = (static_cast<std::size_t>(width) + 63) / 64;
+    const std::size_t rows = static_cast<std::size_t>(height) + 2;
+    constexpr std::size_t kMadePlanes = 3;  // a step of two passes, and the one before
+    return (3 + kMadePlanes) * (wordsPerRow + 2) * rows * sizeof(Word) +
+           static_cast<std::size_t>(height);  // the rows whitened
+}
+
 DensePasses::DensePasses(const StatePlane& plane)
     : width_(plane.Width()),
       height_(plane.Height()),

@@ -32,6 +32,11 @@ class DensePasses {
 public:
     explicit DensePasses(const StatePlane& plane);
 
+    // The most memory the passes take for a width x height picture, beside
+    // the plane: the three planes and, on two threads, three planes of what
+    // each pass whitened.
+    static std::size_t MostBytes(int width, int height);
+
     // Whether pass `pass`, which marked `marked` pixels after one that
     // marked `before`, is followed by another on bit-planes.
     using GoesOn = std::function<bool(int pass, std::uint64_t marked, std::uint64_t before)>;

@@ -559,6 +559,13 @@ int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, Thr
     return ThinRows(rows, width, height, threads, progress, plan, edge);
 }
 
+std::size_t ThinningBytes(int W, int H) {
+    // The marks are a small share of the plane (MarkQueue keeps a pass's).
+    const std::size_t plane =
+        (static_cast<std::size_t>(W) + 2) * (static_cast<std::size_t>(H) + 3) + 64;
+    return plane + plane / 8 + DensePasses::MostBytes(W, H);
+}
+
 int ThinningThreads(int W, int H) {
     // Measured on two cores: below about 768 x 768 pixels the threads lose
     // more in keeping out of each other's way than they gain, and so they do
