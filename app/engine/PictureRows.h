@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/engine/Edge.h"
 #include "app/engine/Progress.h"
 #include "app/engine/StatePlane.h"
-#include "app/engine/Thinning.h"
 #include "app/engine/Threads.h"
 
 // Where the thinning's plane comes from and where its result goes: the
@@ -36,3 +36,8 @@ protected:
 // when stopped (then Put was never called).
 int ThinRows(PictureRows& rows, int width, int height, int threads, ThinningProgress* progress,
              ThreadPlan& plan = MachinePlan(), Edge edge = Edge::Neither);
+
+// The most memory ThinRows takes for a width x height picture beside its
+// rows: the plane with its frame, the marks the passes keep, and the
+// bit-planes of the dense passes.
+std::size_t ThinningBytes(int width, int height);

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/engine/Edge.h"
 #include "app/engine/Progress.h"
-#include "app/engine/Thinning.h"
+#include "app/engine/Threads.h"
 
 // Bytes laid out as an array library lays them out (strides in bytes, of
 // either sign): a byte is figure where it is not 0.

@@ -2,16 +2,13 @@
 
 #include <cstddef>
 
+#include "app/engine/Edge.h"
 #include "app/engine/Neighbourhood.h"
+#include "app/engine/PictureRows.h"
 #include "app/engine/Progress.h"
 #include "app/engine/Threads.h"
 
 class Cimg;
-
-// What lies outside the picture: "neither" black nor white (Hilditch's rule
-// here, so a figure is not worn away from the edge it touches), or white, as
-// if the picture had a one-pixel white border.
-enum class Edge { Neither, White };
 
 // Hilditch's sequential thinning of the store's picture within W x H (clamped
 // to the store's recorded size): passes in raster order, each marking at once
@@ -34,8 +31,3 @@ int Thin(Cimg& store, int W, int H, int threads = 1, ThinningProgress* progress 
 // where the process has two usable cores (UsableCores) and the picture is big enough for the second
 // thread to gain more than it costs.
 int ThinningThreads(int W, int H);
-
-// The most memory the thinning of a W x H picture takes beside the picture:
-// the plane with its frame, the marks the passes keep, and the bit-planes
-// of the dense passes.
-std::size_t ThinningBytes(int W, int H);
