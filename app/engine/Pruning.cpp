@@ -14,17 +14,42 @@ namespace {
 static_assert(Neighbour[0].x == 1 && Neighbour[0].y == 0 && Neighbour[1].y == -1,
               "bit k of a neighbourhood byte stands for Neighbour[k]");
 
-// Bit k set: the neighbour in direction k is black (outside the picture is not).
+// Bit k set: the neighbour in direction k is black (outside the picture is
+// not). Stride is the picture's pixel stride, or 0 for one known only at
+// run time; inside the picture's frame the eight bytes are read at once,
+// with no test of the edge.
+template <int Stride>
 std::uint8_t BlackAround(const PixelRows& rows, int x, int y) {
+    const std::ptrdiff_t step = Stride > 0 ? Stride : rows.pixelStride;
     const bool inside = x > 0 && y > 0 && x + 1 < rows.width && y + 1 < rows.height;
+    if (inside) {
+        const std::uint8_t* p = rows.origin + y * rows.rowStride + x * step;
+        const std::ptrdiff_t up = -rows.rowStride, down = rows.rowStride;
+        const unsigned zero = unsigned{p[step] == 0} | unsigned{p[up + step] == 0} << 1 |
+                              unsigned{p[up] == 0} << 2 | unsigned{p[up - step] == 0} << 3 |
+                              unsigned{p[-step] == 0} << 4 | unsigned{p[down - step] == 0} << 5 |
+                              unsigned{p[down] == 0} << 6 | unsigned{p[down + step] == 0} << 7;
+        return static_cast<std::uint8_t>(rows.blackIsZero ? zero : ~zero & 0xffu);
+    }
     unsigned around = 0;
     for (int k = 0; k < 8; ++k) {
         const int nx = x + Neighbour[static_cast<std::size_t>(k)].x;
         const int ny = y + Neighbour[static_cast<std::size_t>(k)].y;
-        if (!inside && (nx < 0 || ny < 0 || nx >= rows.width || ny >= rows.height)) continue;
+        if (nx < 0 || ny < 0 || nx >= rows.width || ny >= rows.height) continue;
         if (rows.IsBlack(nx, ny)) around |= 1u << k;
     }
     return static_cast<std::uint8_t>(around);
+}
+
+// Link counts without a popcount instruction, which the build does not assume.
+bool AtMostOneLink(unsigned links) {
+    return (links & (links - 1)) == 0;
+}
+bool OneLink(unsigned links) {
+    return links != 0 && AtMostOneLink(links);
+}
+bool ThreeLinksOrMore(unsigned links) {
+    return !AtMostOneLink(links & (links - 1));
 }
 
 // The direction back along a step taken in direction k.
@@ -38,7 +63,8 @@ int Back(int k) {
 // is a line and stays. Links are symmetric, so a chain's pixel of two links
 // has one besides the way back, and a chain from an end point cannot close
 // on itself.
-void WalkFromEnd(const PixelRows& rows, int x, int y, std::uint8_t links, int minLength,
+template <int Stride>
+void WalkFromEnd(const PixelRows& rows, int x, int y, unsigned links, int minLength,
                  std::vector<platform::TPoint>& spurs) {
     const std::size_t start = spurs.size();
     spurs.push_back({x, y});
@@ -46,26 +72,49 @@ void WalkFromEnd(const PixelRows& rows, int x, int y, std::uint8_t links, int mi
     for (;;) {
         x += Neighbour[static_cast<std::size_t>(heading)].x;
         y += Neighbour[static_cast<std::size_t>(heading)].y;
-        const std::uint8_t next = LinksOf(BlackAround(rows, x, y));
-        const int degree = std::popcount(static_cast<unsigned>(next));
-        if (degree >= 3) return;  // a junction: a spur
+        const unsigned next = LinksOf(BlackAround<Stride>(rows, x, y));
+        if (ThreeLinksOrMore(next)) return;  // a junction: a spur
         const bool longEnough = spurs.size() - start + 1 >= static_cast<std::size_t>(minLength);
-        if (degree < 2 || longEnough) break;  // another end point, or not short
+        if (AtMostOneLink(next) || longEnough) break;  // another end point, or not short
         spurs.push_back({x, y});
-        heading = std::countr_zero(static_cast<unsigned>(next & ~(1u << Back(heading)) & 0xffu));
+        heading = std::countr_zero(next & ~(1u << Back(heading)));
     }
     spurs.resize(start);
 }
 
-// The spurs that start at the end points of rows [from, to).
+// The spurs that start at the end points of rows [from, to). Row y's
+// pixels are looked at once row y + 1 has been scanned: the scan, read in
+// order, brings the row below into the cache for their neighbourhoods.
+template <int Stride>
+void SpursFromRowsOf(const PixelRows& rows, int from, int to, int minLength,
+                     std::vector<platform::TPoint>& spurs) {
+    std::vector<int> row, below;
+    const auto scan = [&](int y, std::vector<int>& xs) {
+        xs.clear();
+        if (y < rows.height)
+            ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int x) { xs.push_back(x); });
+    };
+    scan(from, row);
+    for (int y = from; y < to; ++y) {
+        scan(y + 1, below);
+        for (const int x : row) {
+            const unsigned links = LinksOf(BlackAround<Stride>(rows, x, y));
+            if (OneLink(links)) WalkFromEnd<Stride>(rows, x, y, links, minLength, spurs);
+        }
+        row.swap(below);
+    }
+}
+
 void SpursFromRows(const PixelRows& rows, int from, int to, int minLength,
                    std::vector<platform::TPoint>& spurs) {
-    for (int y = from; y < to; ++y)
-        ForEachBlack(rows, rows.origin + y * rows.rowStride, [&](int x) {
-            const std::uint8_t links = LinksOf(BlackAround(rows, x, y));
-            if (std::has_single_bit(static_cast<unsigned>(links)))
-                WalkFromEnd(rows, x, y, links, minLength, spurs);
-        });
+    switch (rows.pixelStride) {
+        case 1:
+            return SpursFromRowsOf<1>(rows, from, to, minLength, spurs);
+        case 3:
+            return SpursFromRowsOf<3>(rows, from, to, minLength, spurs);
+        default:
+            return SpursFromRowsOf<0>(rows, from, to, minLength, spurs);
+    }
 }
 
 // Pictures from this size on are scanned on two threads where there are two.
