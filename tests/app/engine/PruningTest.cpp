@@ -233,6 +233,16 @@ TEST(PruneAgainstTheGraph, RemovesTheGraphsSpursExactly) {
     EXPECT_GT(removed, 10000u) << "the pictures have too few spurs to compare";
 }
 
+// Big enough to be scanned in two halves where a second core is free;
+// spurs cross the middle row both ways.
+TEST(PruneAgainstTheGraph, ABigPictureInHalvesAsInOne) {
+    const Mask noise = RandomPixels(7, 2048, 2048, 12);
+    ASSERT_GE(std::int64_t{noise.width} * noise.height, 4'000'000);
+    const Mask expected = PrunedByGraph(noise, 6);
+    EXPECT_EQ(Differences(Pruned(noise, 6), expected), 0u);
+    EXPECT_EQ(SpurPixels(noise.Rows(), 6).size(), Differences(noise, expected));
+}
+
 TEST(PruneAgainstTheGraph, PrunesTheStoreAsTheMask) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         const int width = 17 + static_cast<int>(seed * 13 % 60),
