@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -24,8 +25,10 @@ void ForEachBlackIn(const PixelRows& rows, const std::uint8_t* row, Found found)
             differs |= word ^ blank;
         }
         if (differs == 0) continue;
-        for (int x = 8 * b; x < 8 * b + 8; ++x)
-            if (isBlack(x)) found(x);
+        // The block's black pixels as bits, taken in order: no branch per pixel.
+        unsigned black = 0;
+        for (int i = 0; i < 8; ++i) black |= unsigned{isBlack(8 * b + i)} << i;
+        for (; black != 0; black &= black - 1) found(8 * b + std::countr_zero(black));
     }
     for (int x = 8 * blocks; x < rows.width; ++x)
         if (isBlack(x)) found(x);
