@@ -6,12 +6,13 @@
 // the literal engine would take hours, so it does not run; "chosen" is the
 // engine on the threads ThinningThreads picks, as the tool runs it.
 //
-//   corvanel-bench [--quick] [--no-literal]
-//   corvanel-bench --picture line|filled|noise SIDE FILE.bmp
+//   corvanel-bench [--quick] [--no-literal] [--dense share|always|never]
+//   corvanel-bench --picture line|filled|noise|square SIDE FILE.bmp
 //
 // --quick uses smaller pictures and leaves out the two files; --no-literal
-// skips the slow literal engine. --picture writes one of the generated
-// pictures (SIDE x SIDE) for other tools to measure on.
+// skips the slow literal engine; --dense runs the passes on bit-planes by
+// the share of the picture they mark (the default), always or never. --picture writes one of the
+// generated pictures (SIDE x SIDE) for other tools to measure on.
 
 #include <malloc.h>
 #include <atomic>
@@ -24,11 +25,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/engine/Binarize.h"
+#include "app/engine/DensePasses.h"
 #include "app/engine/Thinning.h"
 #include "bench/BenchPictures.h"
 #include "image/Cimg.h"
@@ -155,6 +158,13 @@ Measurement Measure(const std::string& file, bool withLiteral, int repeats) {
     return m;
 }
 
+std::optional<DenseChoice> DenseChoiceNamed(const char* name) {
+    if (std::strcmp(name, "share") == 0) return DenseChoice::ByShare;
+    if (std::strcmp(name, "always") == 0) return DenseChoice::Always;
+    if (std::strcmp(name, "never") == 0) return DenseChoice::Never;
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,13 +175,18 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--picture") == 0) {
         const std::string kind = argv[2];
         const int side = std::atoi(argv[3]);
-        if (side <= 0 || (kind != "line" && kind != "filled" && kind != "noise")) {
-            std::fprintf(stderr, "usage: %s --picture line|filled|noise SIDE FILE.bmp\n", argv[0]);
+        if (side <= 0 ||
+            (kind != "line" && kind != "filled" && kind != "noise" && kind != "square")) {
+            std::fprintf(stderr, "usage: %s --picture line|filled|noise|square SIDE FILE.bmp\n",
+                         argv[0]);
             return 2;
         }
-        const bench::GreyPicture picture = kind == "line"     ? bench::LineDrawing(side)
-                                           : kind == "filled" ? bench::FilledShapes(side)
-                                                              : bench::Noise(side);
+        // "square": black with one white pixel in the middle, many passes.
+        const bench::GreyPicture picture =
+            kind == "line"     ? bench::LineDrawing(side)
+            : kind == "filled" ? bench::FilledShapes(side)
+            : kind == "noise"  ? bench::Noise(side)
+                               : bench::BlackWithOneWhitePixel(side, side, side / 2, side / 2);
         bench::SaveAsBmp(picture, argv[4]);
         return 0;
     }
@@ -181,8 +196,13 @@ int main(int argc, char** argv) {
             quick = true;
         else if (std::strcmp(argv[i], "--no-literal") == 0)
             withLiteral = false;
+        else if (std::strcmp(argv[i], "--dense") == 0 && i + 1 < argc &&
+                 DenseChoiceNamed(argv[i + 1]))
+            ChooseDensePasses(*DenseChoiceNamed(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--no-literal]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--quick] [--no-literal] [--dense share|always|never]\n",
+                         argv[0]);
             return 2;
         }
     }

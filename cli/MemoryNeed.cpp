@@ -6,12 +6,15 @@
 #include <limits>
 #include <memory>
 
+#include "app/engine/Thinning.h"
 #include "platform/system/Error.h"
 #include "platform/system/Translation.h"
 
 namespace {
 
 constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max() / 4;
+// A side the engine's sizes can be asked for; a larger one needs kMost.
+constexpr std::uint64_t kMostSide = std::numeric_limits<int>::max() / 2;
 
 // a * b, or kMost past it: a hostile header must not wrap round to little.
 std::uint64_t Times(std::uint64_t a, std::uint64_t b) {
@@ -56,7 +59,11 @@ std::uint64_t MemoryToRun(const platform::DeclaredSize& size, const RunSteps& st
     if (steps.thin) {
         // The picture read until it is made 24-bit, then the plane, then
         // the result encoded (one bit a pixel; its buffer grows by doubling).
-        const std::uint64_t plane = Times(w + 2, h + 3) + (steps.graph ? Times(w, h) : 0);
+        const std::uint64_t plane =
+            (w > kMostSide || h > kMostSide
+                 ? kMost
+                 : ThinningBytes(static_cast<int>(w), static_cast<int>(h))) +
+            (steps.graph ? Times(w, h) : 0);
         const std::uint64_t written = encoded ? Times(w, h) / 4 : 0;
         const std::uint64_t widened = readBits == 24 ? 0 : read;
         most = RasterBytes(w, h, 24) + std::max({widened, plane, written});

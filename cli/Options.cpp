@@ -181,26 +181,12 @@ Problem SetThreshold(Options& options, const std::string& value) {
     return std::nullopt;
 }
 
-struct ChannelName {
-    const char* name;
-    Channel channel;
-};
-
-constexpr ChannelName kChannels[] = {
-    {"blue", Channel::Blue},
-    {"green", Channel::Green},
-    {"red", Channel::Red},
-    {"grey", Channel::Grey},
-};
-
 Problem SetChannel(Options& options, const std::string& value) {
-    for (const ChannelName& c : kChannels)
-        if (value == c.name) {
-            options.cleaning.ink.channel = c.channel;
-            options.cleaning.asked = true;
-            return std::nullopt;
-        }
-    return "--channel " + Quoted(value) + " is not blue, green, red or grey";
+    const std::optional<Channel> channel = ChannelNamed(value);
+    if (!channel) return "--channel " + Quoted(value) + " is not blue, green, red or grey";
+    options.cleaning.ink.channel = *channel;
+    options.cleaning.asked = true;
+    return std::nullopt;
 }
 
 constexpr int kMostPixels = 1000000000;

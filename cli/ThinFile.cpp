@@ -18,6 +18,7 @@
 #include "cli/Texts.h"
 #include "cli/ThinningWatch.h"
 #include "image/Cimg.h"
+#include "platform/formats/CutShort.h"
 #include "platform/formats/PictureFormat.h"
 #include "platform/system/Error.h"
 #include "platform/system/SafeSave.h"
@@ -32,10 +33,8 @@ void WarnAboutTheInput(const Cimg& store, platform::PictureFormat format, const 
     const bool windowFormat =
         format == platform::PictureFormat::Bmp || format == platform::PictureFormat::Jpeg;
     if (windowFormat && !store.Is24Bit()) console.Say(input + ": " + std::string(texts::kNot24Bit));
-    const int missing = store.Bitmap()->MissingRows();
-    if (missing > 0)
-        console.Say("warning: " + input + " is cut short: " + std::to_string(missing) +
-                    (missing == 1 ? " row" : " rows") + " missing, filled with zeros");
+    if (const auto cutShort = platform::CutShortWarning(*store.Bitmap(), format, input))
+        console.Say("warning: " + *cutShort);
 }
 
 // Binarises, cleans, thins and prunes (with --no-thin, only binarises and

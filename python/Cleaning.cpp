@@ -16,21 +16,8 @@
 namespace corvanel_python {
 namespace {
 
-struct ChannelName {
-    const char* name;
-    Channel channel;
-};
-
-constexpr ChannelName kChannels[] = {
-    {"blue", Channel::Blue},
-    {"green", Channel::Green},
-    {"red", Channel::Red},
-    {"grey", Channel::Grey},
-};
-
-Channel ChannelNamed(const std::string& name) {
-    for (const ChannelName& c : kChannels)
-        if (name == c.name) return c.channel;
+Channel ChannelOf(const std::string& name) {
+    if (const std::optional<Channel> channel = ChannelNamed(name)) return *channel;
     throw py::value_error("channel must be 'blue', 'green', 'red' or 'grey', got '" + name + "'");
 }
 
@@ -115,7 +102,7 @@ std::uint64_t PixelCount(std::int64_t count, const char* what) {
 py::array_t<bool> BinarizeChoosing(const py::object& rgb, const py::object& threshold,
                                    const std::string& channel, bool invert, int window, double k) {
     const ThresholdChoice choice = ThresholdOf(threshold);
-    const Ink ink{ChannelNamed(channel), invert};
+    const Ink ink{ChannelOf(channel), invert};
     CheckSauvola(window, k);
     const RgbArray picture = AsRgb(rgb, "rgb");
     const int width = picture.grid.width, height = picture.grid.height;

@@ -331,8 +331,10 @@ its name. Pictures of fewer bits per pixel (black and white, grey,
 palettes) come out in full colour; transparent pixels of PNG and TIFF
 pictures are laid over white, and 16-bit samples scaled to 8 bits. A TIFF
 is turned as its Orientation tag says. A BMP whose data is cut short reads
-with the missing rows as zeros, a TIFF cut after whole strips (or rows of
-tiles) with the rows after them black; other damage, in any format, raises.
+with the missing rows as zeros (black, or the first colour of its colour
+table), a TIFF cut after whole strips (or rows of tiles) with the rows after
+them black; both warn with CutShortWarning. Other damage, in any format,
+raises.
 
 Parameters
 ----------
@@ -356,6 +358,13 @@ OSError
     its format with the library's own reason, too large, changed while it
     was read, or a picture that needs more than ``max_memory``).
 
+Warns
+-----
+CutShortWarning
+    If the file is cut short: the message names the file and how many
+    rows it lacks, and what they were made. ``warnings.simplefilter("error",
+    corvanel.CutShortWarning)`` turns it into an error.
+
 Examples
 --------
 >>> import os, tempfile
@@ -376,6 +385,17 @@ array([255, 128,   0], dtype=uint8)
 Traceback (most recent call last):
 ...
 FileNotFoundError: [Errno 2] No such file or directory: 'no such picture.bmp'
+)";
+
+inline constexpr const char kCutShortWarning[] =
+    R"(A picture file whose pixel data ends early, read as far as it goes.
+
+corvanel.read gives it for a BMP whose pixel data is cut short and for a
+TIFF that lacks its last strips or rows of tiles: the rows that are there
+are read, the rest made black (in a BMP with a colour table, its first
+colour). The message is the one corvanel-thin prints, naming the file and
+the rows missing, e.g. "scan.bmp is cut short: 3 rows missing, made black".
+A UserWarning; filter it by this class.
 )";
 
 inline constexpr const char kWrite[] = R"(write(path, array)

@@ -116,10 +116,11 @@ Save WriterFor(const std::string& path) {
 
 }  // namespace
 
-TBitmap ReadPicture(const std::string& path) {
+TBitmap ReadPicture(const std::string& path, platform::PictureFormat* format) {
     TBitmap picture;
     try {
-        platform::LoadPictureByContent(path, picture);
+        const platform::PictureFormat read = platform::LoadPictureByContent(path, picture);
+        if (format != nullptr) *format = read;
     } catch (const platform::Error& e) {
         CannotRead(path, e);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/formats/PictureFormat.h"
 #include "platform/raster/Bitmap.h"
 
 namespace corvanel_python {
@@ -28,8 +29,9 @@ private:
 
 // The picture in a BMP, JPEG, PNG, TIFF or PBM/PGM/PPM file, told apart by
 // its content whatever the file's name, as the format's reader gives it (a
-// raster of any depth). Raises FileError.
-platform::TBitmap ReadPicture(const std::string& path);
+// raster of any depth), and the format in *format where given. Raises
+// FileError.
+platform::TBitmap ReadPicture(const std::string& path, platform::PictureFormat* format = nullptr);
 
 // Writes the raster in the format the file's extension names, in any case:
 // .bmp (24 bits a pixel), .png, .tif or .tiff (each in the smallest form

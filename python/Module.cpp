@@ -12,6 +12,7 @@
 #include "Arrays.h"
 #include "Cleaning.h"
 #include "Conversions.h"
+#include "CutShortWarning.h"
 #include "Docstrings.h"
 #include "Files.h"
 #include "Interruptible.h"
@@ -118,14 +119,16 @@ py::array_t<std::uint8_t> ReadArray(const std::filesystem::path& path,
     const std::size_t limit = MaxMemoryOf(maxMemory);
     const std::string name = path.string();
     platform::TBitmap picture;
+    platform::PictureFormat format = platform::PictureFormat::Unknown;
     {
         py::gil_scoped_release release;
         // The header's word first: a small file may declare a huge picture.
         const ReadBudget budget(name, limit);
         const platform::ThreadMaxPixelBytes rasterLimit(limit);
-        picture = ReadPicture(name);
+        picture = ReadPicture(name, &format);
         budget.Check(picture);
     }
+    WarnIfCutShort(name, picture, format);
     py::array_t<std::uint8_t> rgb({picture.Height(), picture.Width(), 3});
     std::uint8_t* out = rgb.mutable_data();
     py::gil_scoped_release release;
@@ -201,6 +204,7 @@ PYBIND11_MODULE(corvanel, module) {
                py::arg("area_threshold") = 64, docs::kRemoveSmallHoles);
     module.def("read", &ReadArray, py::arg("path"), py::kw_only(),
                py::arg("max_memory") = py::none(), docs::kRead);
+    AddCutShortWarning(module);
     module.def("set_max_memory", &SetModuleMaxMemory, py::arg("max_memory"), docs::kSetMaxMemory);
     module.def("get_max_memory", &ModuleMaxMemory, docs::kGetMaxMemory);
     module.def("write", &WriteArray, py::arg("path"), py::arg("array"), docs::kWrite);

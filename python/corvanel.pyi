@@ -56,6 +56,8 @@ def trace(
     join: bool = ...,
 ) -> list[npt.NDArray[np.float64]]: ...
 
+class CutShortWarning(UserWarning): ...
+
 class SkeletonGraph:
     node_kind: npt.NDArray[np.uint8]
     node_coords: npt.NDArray[np.float64]

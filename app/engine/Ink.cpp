@@ -2,6 +2,28 @@
 
 #include "image/Cimg.h"
 
+namespace {
+
+struct ChannelName {
+    const char* name;
+    Channel channel;
+};
+
+constexpr ChannelName kChannels[] = {
+    {"blue", Channel::Blue},
+    {"green", Channel::Green},
+    {"red", Channel::Red},
+    {"grey", Channel::Grey},
+};
+
+}  // namespace
+
+std::optional<Channel> ChannelNamed(std::string_view name) {
+    for (const ChannelName& c : kChannels)
+        if (name == c.name) return c.channel;
+    return std::nullopt;
+}
+
 void ApplyInk(Cimg& store, const Ink& ink) {
     if (ink.IsDefault()) return;
     const auto h = static_cast<int>(store.GetHeight());

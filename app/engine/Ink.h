@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 class Cimg;
 
 // Which of a pixel's colours the figures are told by, before any threshold.
 enum class Channel { Blue, Green, Red, Grey };
+
+// The channel a name says ("blue", "green", "red", "grey"), for every front
+// end; nothing for any other name.
+std::optional<Channel> ChannelNamed(std::string_view name);
 
 // The ink: a channel, and whether the figures are its light pixels rather
 // than its dark ones. The default is the window's rule: the blue byte, dark

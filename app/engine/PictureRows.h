@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "app/engine/Progress.h"
 #include "app/engine/StatePlane.h"
@@ -18,6 +19,14 @@ public:
     virtual void Fill(std::size_t row, Cell* cells, std::size_t width) = 0;
     // After the last pass: the row's cells hold Black, White or Whitened.
     virtual void Put(std::size_t row, const Cell* cells, std::size_t width) = 0;
+    // The same from the passes on bit-planes (DensePasses), which have the
+    // row's whitened pixels as bits (bit x % 64 of whitened[x / 64]): true
+    // if the row was written from them; false, and Put is called with the
+    // cells whitened.
+    virtual bool PutWhitened(std::size_t /*row*/, const std::uint64_t* /*whitened*/,
+                             std::size_t /*width*/) {
+        return false;
+    }
 
 protected:
     ~PictureRows() = default;

@@ -51,9 +51,5 @@ int ThinFigures(const FigureBytes& figures, std::uint8_t* out, KeptValue kept, i
 }
 
 std::size_t ThinFiguresBytes(int width, int height) {
-    // The plane with its frame and spare cells, and the marks the passes
-    // keep (a small share of it; see Thinning.cpp).
-    const std::size_t plane =
-        (static_cast<std::size_t>(width) + 2) * (static_cast<std::size_t>(height) + 3) + 64;
-    return plane + plane / 8;
+    return ThinningBytes(width, height);
 }

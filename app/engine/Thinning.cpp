@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/engine/BandedPasses.h"
+#include "app/engine/DensePasses.h"
 #include "app/engine/LightPasses.h"
 #include "app/engine/MarkQueue.h"
 #include "app/engine/PassChain.h"
@@ -54,6 +55,12 @@
 // threads, those that still mark many run in two bands of rows, one on each
 // thread (BandedPasses).
 //
+// Unless told otherwise (ChooseDensePasses), the chain does not run: the
+// first passes, and each pass after one that still marked a large share of
+// the picture, run on bit-planes 64 pixels a step (DensePasses, on two
+// threads a pass behind the other), and the passes after them light, from
+// the marks the last dense pass left.
+//
 // The picture is left alone until the chain ends: the plane remembers which
 // pixels were whitened, and one sweep writes them back in raster order.
 
@@ -83,6 +90,13 @@ constexpr std::size_t kMostToFollow = 4096;
 // against a few hand-offs between the threads), until one marks fewer than
 // half that.
 constexpr std::size_t kMostToBand = 1024;
+// A pass runs on bit-planes after one that marked this share of the
+// picture's pixels or more.
+constexpr std::uint64_t kDenseShare = 256;
+// Or one that marked less than a kFading-th of what the pass before it
+// marked: the end is near, and the next few dense passes, which decide only
+// next to the few marks, cost less than handing over.
+constexpr std::uint64_t kFading = 4;
 
 // The marks of the pass before as centres, as far as they are counted, then
 // one past every position.
@@ -119,6 +133,7 @@ public:
     }
 
     int Run(int threads) {
+        if (DensePassesChosen() != DenseChoice::Never) return RunDense(threads);
         PassChain chain(Rows(), *this, progress_, MarksToFollow(), plan_);
         chain_ = &chain;
         const bool sideBySide = threads > 1 && SideBySideFits() && plan_.MayAddThread(0);
@@ -331,9 +346,11 @@ private:
     // stopped. Bands slowed by other work on the machine are tried again
     // after some passes alone, twice as many each time they are slowed at
     // once.
-    int InTurn(int handed, int threads) {
+    int InTurn(int handed, int threads, LightPasses::Marks* given = nullptr) {
         LightPasses passes(plane_, removable_);
-        {
+        if (given) {
+            passes.Before() = std::move(*given);
+        } else {
             MarkQueue& queue = queues_[PassChain::SlotOf(handed)];
             const std::uint64_t count = queue.Counted();
             const MarkQueue::View view = queue.Read();
@@ -370,6 +387,48 @@ private:
             if (outcome.behind) backOff.Behind(pass + 1, outcome.next);
             pass = outcome.next - 1;
         }
+    }
+
+    // ---- Dense passes first (DensePasses), then light ones
+
+    // The first passes run on bit-planes, and so does each pass after one
+    // that marked a kDenseShare-th of the picture or more (always or never,
+    // if so chosen); the passes after the first that does not run light
+    // (InTurn), from the marks it left.
+    int RunDense(int threads) {
+        static const std::atomic<bool> kNeverStops{false};
+        const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
+        for (std::size_t r = 1; r <= Rows(); ++r) {
+            if (stop.load(std::memory_order_relaxed)) return 0;
+            ConvertRow(r);
+        }
+        queues_.reset();
+        const bool always = DensePassesChosen() == DenseChoice::Always;
+        const std::uint64_t dense = Width() * Rows() / kDenseShare;
+        const auto goesOn = [&](int pass, std::uint64_t marked, std::uint64_t before) {
+            return always || marked >= dense || (pass > 1 && marked * kFading < before);
+        };
+        // Two threads where the chain would run them side by side.
+        const int passThreads = threads > 1 && SideBySideFits() && plan_.MayAddThread(0) ? 2 : 1;
+        LightPasses::Marks marks;
+        int pass = 0;
+        {
+            DensePasses passes(plane_);
+            const DensePasses::Outcome outcome = passes.Run(passThreads, stop, progress_, goesOn);
+            if (outcome.last == 0) return 0;
+            pass = outcome.last;
+            if (outcome.ended) {
+                if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
+                passes.WriteBack(rows_, plane_);
+                return pass;
+            }
+            passes.WhitenInto(plane_);
+            passes.LastMarks(pass, marks, plane_.Stride());
+        }
+        pass = InTurn(pass, threads, &marks);
+        if (pass == 0) return 0;
+        WriteBackRows(1, Rows());
+        return pass;
     }
 
     // The marks before this position are read by no decision from `next` on:
@@ -436,6 +495,28 @@ public:
         }
     }
 
+    bool PutWhitened(std::size_t row, const std::uint64_t* whitened, std::size_t width) override {
+        std::uint8_t* pixels = nullptr;
+        for (std::size_t x = 0; x < width; x += 8) {
+            if (x % 64 == 0 && whitened[x / 64] == 0) {
+                x += 56;  // the word's other seven bytes are clear too
+                continue;
+            }
+            const unsigned eight = static_cast<unsigned>(whitened[x / 64] >> (x % 64)) & 0xFF;
+            if (eight == 0) continue;
+            if (!pixels) pixels = store_.Row(static_cast<int>(row));
+            if (x + 8 <= width) {
+                WhitenEight(pixels + 3 * x, eight);
+                continue;
+            }
+            for (unsigned bits = eight; bits != 0; bits &= bits - 1) {
+                const std::size_t at = 3 * (x + static_cast<std::size_t>(std::countr_zero(bits)));
+                pixels[at] = pixels[at + 1] = pixels[at + 2] = kWhite;
+            }
+        }
+        return true;
+    }
+
 private:
     // Sets to white the pixels of the eight from p whose bits are set.
     static void WhitenEight(std::uint8_t* p, unsigned eight) {
@@ -476,6 +557,13 @@ int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, Thr
     if (width == 0 || height == 0) return 1;
     StoreRows rows(store);
     return ThinRows(rows, width, height, threads, progress, plan, edge);
+}
+
+std::size_t ThinningBytes(int W, int H) {
+    // The marks are a small share of the plane (MarkQueue keeps a pass's).
+    const std::size_t plane =
+        (static_cast<std::size_t>(W) + 2) * (static_cast<std::size_t>(H) + 3) + 64;
+    return plane + plane / 8 + DensePasses::MostBytes(W, H);
 }
 
 int ThinningThreads(int W, int H) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "app/engine/Neighbourhood.h"
 #include "app/engine/Progress.h"
 #include "app/engine/Threads.h"
@@ -32,3 +34,8 @@ int Thin(Cimg& store, int W, int H, int threads = 1, ThinningProgress* progress 
 // where the process has two usable cores (UsableCores) and the picture is big enough for the second
 // thread to gain more than it costs.
 int ThinningThreads(int W, int H);
+
+// The most memory the thinning of a W x H picture takes beside the picture:
+// the plane with its frame, the marks the passes keep, and the bit-planes
+// of the dense passes.
+std::size_t ThinningBytes(int W, int H);

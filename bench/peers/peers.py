@@ -4,6 +4,7 @@ installs the libraries and builds the programs this calls.
 
     peers.py --build DIR --work DIR [--skip-peers] [--skip-scale]
              [--skip-bench] [--plot FILE.png] [--results FILE.md]
+             [--before DIR]
 
 Every peer runs on one thread, on the same binarised picture as our engine,
 and only its thinning call is timed (no file reading, no conversion). Each
@@ -27,12 +28,18 @@ for variable in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
 import numpy as np  # noqa: E402
 
 # The pictures of the comparison: (kind, side).
-PEER_PICTURES = [("line", 2048), ("filled", 2048), ("line", 4096)]
+PEER_PICTURES = [("line", 2048), ("filled", 2048), ("line", 4096), ("noise", 1024),
+                 ("square", 2000)]
 SCALE_SIDES = [1024, 2048, 4096, 8192, 16384]
-KIND_NAMES = {"line": "line drawing", "filled": "filled shapes"}
+KIND_NAMES = {"line": "line drawing", "filled": "filled shapes", "noise": "noise",
+              "square": "square with a hole"}
 
 # Targets the figures are held to.
 SKELETONIZE_TARGET = {"line": 4.0, "filled": 30.0}
+# Corvanel on one thread against Leptonica's fastest set, and against the
+# binarise sweep of the same picture.
+LEPTONICA_TARGET = {"noise": 2.0}
+BINARISE_TARGET = {"line": 4.0, "filled": 5.0, "noise": 5.0}
 FLOOR_TARGET = 10.0
 THREADS_TARGET = 1.6
 MEMORY_TARGET = 1.6
@@ -161,7 +168,20 @@ def peer_methods():
     return methods, versions
 
 
-def run_peers(build, work, budget, repeats, quiet):
+def time_leptonica(build, path, repeats):
+    """Leptonica's thinnings of the picture, or None where the program was
+    not built (no Leptonica installed)."""
+    program = os.path.join(build, "bench", "corvanel-peers-leptonica")
+    if not os.path.exists(program):
+        return None
+    result = subprocess.run([program, path, "--repeats", str(repeats)], check=True,
+                            capture_output=True, text=True)
+    figures = json.loads(result.stdout)
+    figures["best"] = min(figures["methods"], key=lambda m: m["ms"])
+    return figures
+
+
+def run_peers(build, work, budget, repeats, quiet, before=None):
     """The figures the targets name (ours, skeletonize, the floor) are taken
     first and quickly, while the machine is as quiet as it was waited for;
     the slow peers follow."""
@@ -185,8 +205,17 @@ def run_peers(build, work, budget, repeats, quiet):
                 if first:
                     row["ours"] = ours = time_engine(build, path, repeats)
                     say(f"{name_of} ours {ours['thin1_ms']:.1f} ms, two threads "
-                        f"{ours['thin2_ms']:.1f} ms, floor {ours['floor_ms']:.2f} ms "
-                        f"(best of {repeats})")
+                        f"{ours['thin2_ms']:.1f} ms, floor {ours['floor_ms']:.2f} ms, "
+                        f"binarise {ours['binarise_ms']:.2f} ms (best of {repeats})")
+                    if before:
+                        row["before"] = was = time_engine(before, path, repeats)
+                        say(f"{name_of} before {was['thin1_ms']:.1f} ms, two threads "
+                            f"{was['thin2_ms']:.1f} ms")
+                    row["leptonica"] = lept = time_leptonica(build, path, repeats)
+                    if lept:
+                        versions["Leptonica"] = lept["version"]
+                        say(f"{name_of} Leptonica best {lept['best']['name']} "
+                            f"{lept['best']['ms']:.1f} ms")
                 for name, prepare, thin_it in methods:
                     if (name == "skimage skeletonize") != first:
                         continue
@@ -204,6 +233,36 @@ def run_peers(build, work, budget, repeats, quiet):
 
 def met(ok):
     return "met" if ok else "MISSED"
+
+
+def leptonica_table(rows):
+    """Corvanel (and the build before, if timed) beside Leptonica's fastest
+    thinning of each picture, and against the binarise sweep."""
+    if not all(row.get("leptonica") for row in rows):
+        return ""
+    has_before = all(row.get("before") for row in rows)
+    lines = ["Against Leptonica's fastest thinning of each picture (of "
+             "pixThinConnected 4/8 and pixThinConnectedBySet with every set), "
+             "milliseconds, one thread:", "",
+             "| picture | Corvanel | " + ("Corvanel before | " if has_before else "")
+             + "Leptonica, fastest | its set | Leptonica ÷ Corvanel | "
+             "Corvanel ÷ binarise |",
+             "|---|---:|" + ("---:|" if has_before else "") + "---:|---|---:|---:|"]
+    for row in rows:
+        ours, lept = row["ours"], row["leptonica"]["best"]
+        over = lept["ms"] / ours["thin1_ms"]
+        aim = LEPTONICA_TARGET.get(row["kind"], 1.0)
+        binarise = ours["thin1_ms"] / ours["binarise_ms"]
+        binarise_cell = f"{binarise:.1f}×"
+        if row["kind"] in BINARISE_TARGET:
+            bound = BINARISE_TARGET[row["kind"]]
+            binarise_cell += f" (≤ {bound:.0f}×, {met(binarise <= bound)})"
+        before_cell = f"{row['before']['thin1_ms']:.1f} | " if has_before else ""
+        lines.append(
+            f"| {KIND_NAMES[row['kind']]} {row['side']} × {row['side']} "
+            f"| {ours['thin1_ms']:.1f} | {before_cell}{lept['ms']:.1f} | {lept['name']} "
+            f"| {over:.2f}× (> {aim:.0f}×, {met(over > aim)}) | {binarise_cell} |")
+    return "\n".join(lines)
 
 
 def peers_tables(result):
@@ -230,7 +289,7 @@ def peers_tables(result):
         over_skeletonize = row["peers"]["skimage skeletonize"]["ms"] / ours["thin1_ms"]
         over_floor = ours["thin1_ms"] / ours["floor_ms"]
         threads = ours["thin1_ms"] / ours["thin2_ms"]
-        aim = SKELETONIZE_TARGET[row["kind"]]
+        aim = SKELETONIZE_TARGET.get(row["kind"], 1.0)
         threads_cell = f"{threads:.2f}×"
         if row["kind"] == "line" and row["side"] == 4096:
             threads_cell += f" (≥ {THREADS_TARGET}×, {met(threads >= THREADS_TARGET)})"
@@ -239,6 +298,9 @@ def peers_tables(result):
             f"| {over_skeletonize:.1f}× (≥ {aim:.0f}×, {met(over_skeletonize >= aim)}) "
             f"| {over_floor:.1f}× ({met(over_floor <= FLOOR_TARGET)}) "
             f"| {threads_cell} |")
+    leptonica = leptonica_table(rows)
+    if leptonica:
+        lines += ["", leptonica]
     return "\n".join(lines)
 
 
@@ -451,6 +513,8 @@ def main():
                         help="seconds to wait for it at most")
     parser.add_argument("--plot", help="where to write the scale plot")
     parser.add_argument("--results", help="where to write the tables (Markdown)")
+    parser.add_argument("--before", help="another build folder whose engine is timed "
+                        "beside this one's on the peer pictures")
     args = parser.parse_args()
 
     os.makedirs(args.work, exist_ok=True)
@@ -460,7 +524,8 @@ def main():
 
     if not args.skip_peers:
         result = run_peers(args.build, args.work, args.budget, args.repeats,
-                           lambda: wait_for_quiet(args.wait_load, args.wait_longest / 2))
+                           lambda: wait_for_quiet(args.wait_load, args.wait_longest / 2),
+                           args.before)
         sections += [peers_tables(result),
                      f"(load when the peers were done: {result['load_after']})"]
         say()

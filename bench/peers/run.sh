@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Times Corvanel's thinning beside scikit-image and OpenCV on the bench
+# Times Corvanel's thinning beside scikit-image, OpenCV and Leptonica on the bench
 # pictures, runs corvanel-bench, and runs corvanel-thin on line drawings from
 # 1024 to 16384 pixels a side, plotting the times to docs/scale.png.
 #
 #   bash bench/peers/run.sh [options of bench/peers/peers.py]
 #
 # e.g. --skip-scale, --skip-peers, --skip-bench, --scale-sides 1024,2048,
-# --wait-load 0 (do not wait for a quiet machine), --budget SECONDS.
+# --wait-load 0 (do not wait for a quiet machine), --budget SECONDS,
+# --before BUILD (another build folder, e.g. of an older commit, whose engine
+# is timed beside this one on the peer pictures).
 #
 # Environment: CORVANEL_PEERS_BUILD (build folder to use), CORVANEL_PEERS_WORK
 # (folder for the generated pictures, each removed once measured; about
@@ -20,16 +22,22 @@ cd "$(dirname "$0")/../.."
 python=/usr/bin/python3
 
 # With the project's packages, which the build below needs anyway.
-bash scripts/install-deps.sh python3-skimage python3-opencv libopencv-contrib-dev python3-matplotlib
+bash scripts/install-deps.sh python3-skimage python3-opencv libopencv-contrib-dev python3-matplotlib \
+  libleptonica-dev
 
 # A fresh clone builds the project the usual way. Where build/ exists, others
 # may be using it, so the programs are built apart in build-peers/; either way
 # the build is brought up to date, so a rerun times the engine as it is now.
-targets=(corvanel-bench corvanel-thin corvanel-peers-time)
+# corvanel-peers-leptonica is configured only where Leptonica is installed,
+# so a build folder made before is configured again.
+targets=(corvanel-bench corvanel-thin corvanel-peers-time corvanel-peers-leptonica)
 if [ -n "${CORVANEL_PEERS_BUILD:-}" ]; then
   build=$CORVANEL_PEERS_BUILD
-  [ -f "$build/CMakeCache.txt" ] ||
+  if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" >/dev/null
+  else
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_WINDOW=OFF
+  fi
   cmake --build "$build" -j2 --target "${targets[@]}"
 elif [ ! -d build ]; then
   build=build
@@ -37,8 +45,11 @@ elif [ ! -d build ]; then
   cmake --build build -j2
 else
   build=build-peers
-  [ -f "$build/CMakeCache.txt" ] ||
+  if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" >/dev/null
+  else
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANEL_WINDOW=OFF
+  fi
   cmake --build "$build" -j2 --target "${targets[@]}"
 fi
 

@@ -401,13 +401,7 @@ void LoadPng(const std::string& fileName, TBitmap& bitmap) {
     bitmap.Clear();
     ReadableFile file(fileName);
     TBitmap decoded;
-    try {
-        Decode(file, decoded);
-    } catch (const Error&) {
-        file.CheckUnchanged();
-        throw;
-    }
-    file.CheckUnchanged();
+    file.ReadUnchanged([&] { Decode(file, decoded); });
     bitmap = std::move(decoded);
 }
 

@@ -308,15 +308,11 @@ void LoadPnm(const std::string& fileName, TBitmap& bitmap) {
     bitmap.Clear();
     ReadableFile file(fileName);
     TBitmap decoded;
-    try {
+    file.ReadUnchanged([&] {
         const Header header = ReadHeader(file);
         MakeRaster(header, decoded);
         ReadSamples(file, header, decoded);
-    } catch (const Error&) {
-        file.CheckUnchanged();
-        throw;
-    }
-    file.CheckUnchanged();
+    });
     bitmap = std::move(decoded);
 }
 

@@ -421,13 +421,7 @@ void LoadTiff(const std::string& fileName, TBitmap& bitmap) {
     bitmap.Clear();
     const ReadableFile file(fileName);
     TBitmap decoded;
-    try {
-        Decode(file, decoded);
-    } catch (const Error&) {
-        file.CheckUnchanged();
-        throw;
-    }
-    file.CheckUnchanged();
+    file.ReadUnchanged([&] { Decode(file, decoded); });
     bitmap = std::move(decoded);
 }
 

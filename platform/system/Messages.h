@@ -71,6 +71,29 @@ inline std::string ChangedWhileRead(const std::string& fileName) {
            ": the file changed while it was read; read it again once it is written";
 }
 
+// What the rows a picture cut short lacks were made: black, or (a BMP with
+// a colour table, whose missing pixels are index 0) the table's first colour.
+enum class CutShortFill { Black, FirstColour };
+
+// A picture whose pixel data ends early, read as far as it goes, with the
+// count of rows it lacks; shownName is the name as the caller shows it.
+inline std::string CutShort(const std::string& shownName, int missingRows, CutShortFill fill) {
+    const std::string count = std::to_string(missingRows);
+    if (fill == CutShortFill::FirstColour)
+        return missingRows == 1
+                   ? Formatted(
+                         "%s is cut short: 1 row missing, made the first colour of its "
+                         "colour table",
+                         {shownName})
+                   : Formatted(
+                         "%s is cut short: %d rows missing, made the first colour of its "
+                         "colour table",
+                         {shownName, count});
+    return missingRows == 1
+               ? Formatted("%s is cut short: 1 row missing, made black", {shownName})
+               : Formatted("%s is cut short: %d rows missing, made black", {shownName, count});
+}
+
 // A writer of a black-and-white format given a picture with other colours.
 inline constexpr const char kNotBlackAndWhite[] =
     "the picture has colours other than black and white; PBM holds only those";

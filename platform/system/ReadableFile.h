@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/system/Error.h"
+
 namespace platform {
 
 // A picture file opened for reading by the readers of the formats known by
@@ -40,6 +42,19 @@ public:
     // size or its time of change moved): written or cut while it was read,
     // its picture may be a mix of two or a part of one.
     void CheckUnchanged() const;
+
+    // Runs read() and then CheckUnchanged, also when read fails: an error
+    // that a file changed under the reader gives is told as that change.
+    template <typename Read>
+    void ReadUnchanged(Read&& read) const {
+        try {
+            read();
+        } catch (const Error&) {
+            CheckUnchanged();
+            throw;
+        }
+        CheckUnchanged();
+    }
 
 private:
     bool CheckedEnd() const;

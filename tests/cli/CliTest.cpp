@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "platform/system/QuotedName.h"
 #include "support/Pictures.h"
 #include "support/TestFiles.h"
 #include "tests/cli/ThinRunner.h"
@@ -291,8 +292,8 @@ TEST_F(CorvanelThin, DoubleDashEndsTheOptions) {
     EXPECT_EQ(ReadBytes(dir.File("--help.bmp")), ReadBytes(dir.File("square.bmp")));
 }
 
-// The file's data ends before its last rows: they stay zero (black), and a
-// warning says how many.
+// The file's data ends before its last rows: they are black, and a warning
+// says how many; a TIFF that lacks its last strips says the same.
 TEST_F(CorvanelThin, ACutShortPictureIsThinnedWithAWarning) {
     const std::vector<std::uint8_t> whole = ReadBytes(dir.File("square.bmp"));
     struct Case {
@@ -315,10 +316,15 @@ TEST_F(CorvanelThin, ACutShortPictureIsThinnedWithAWarning) {
             EXPECT_EQ(outcome.err, "");
         } else {
             EXPECT_EQ(outcome.err, "corvanel-thin: warning: " + dir.File("cut.bmp") +
-                                       " is cut short: " + c.warning + ", filled with zeros\n");
+                                       " is cut short: " + c.warning + ", made black\n");
         }
         EXPECT_TRUE(std::filesystem::exists(dir.File("out.bmp")));
     }
+    const std::string tiff = testing_support::DataFile("wild/tiff-cut-g4-strips.tif");
+    const Outcome outcome = RunThin(dir, Quote(tiff) + " " + Quote(dir.File("out.bmp")));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "corvanel-thin: warning: " + platform::ShellQuoted(tiff) +
+                               " is cut short: 16 rows missing, made black\n");
 }
 
 // A FIFO is read like a file; /dev/zero named .jpg fails at once instead of

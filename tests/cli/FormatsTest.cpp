@@ -359,22 +359,22 @@ TEST(CorvanelThinMemory, MaxMemoryBoundsEveryBufferOfAPicture) {
         std::string needs;  // MiB; empty: it fits
         std::string options = "";
     };
-    // 3 MB of 24-bit pixels and a 1 MB plane; through a pipe, the BMP's
-    // 3 MB copied into memory besides.
+    // 3 MB of 24-bit pixels, a 1 MB plane and the dense passes' bit-planes
+    // (under 1 MB); through a pipe, the BMP's 3 MB copied into memory besides.
     const Case cases[] = {
-        {"big.bmp", "2M", "4"},
-        {"big.bmp", "2097152", "4"},
-        {"big.bmp", "3M", "4"},
-        {"big.bmp", "4M", ""},
+        {"big.bmp", "2M", "5"},
+        {"big.bmp", "2097152", "5"},
+        {"big.bmp", "4M", "5"},
+        {"big.bmp", "5M", ""},
         {"big.bmp", "1G", ""},
-        {"| big.bmp", "4M", "7"},
-        {"| big.bmp", "7M", ""},
-        {"big.pbm", "2M", "4"},
-        {"big.pbm", "4m", ""},
-        {"| big.pbm", "4M", ""},
+        {"| big.bmp", "5M", "8"},
+        {"| big.bmp", "8M", ""},
+        {"big.pbm", "2M", "5"},
+        {"big.pbm", "5m", ""},
+        {"| big.pbm", "5M", ""},
         // The branch table keeps the figures, 1 MB, beside the plane.
-        {"big.bmp", "4M", "5", "--graph " + Quote(dir.File("branches.csv"))},
-        {"big.bmp", "5M", "", "--graph " + Quote(dir.File("branches.csv"))},
+        {"big.bmp", "5M", "6", "--graph " + Quote(dir.File("branches.csv"))},
+        {"big.bmp", "6M", "", "--graph " + Quote(dir.File("branches.csv"))},
     };
     const std::string output = dir.File("thinned.bmp");
     for (const Case& c : cases) {

@@ -48,14 +48,20 @@ def stub_classes():
             for node in tree.body if isinstance(node, ast.ClassDef)}
 
 
+def own_members(cls):
+    """The public members of a class beyond those of the built-in classes it
+    derives from (a warning's args and with_traceback are Exception's)."""
+    inherited = {m for base in cls.__mro__[1:] if base.__module__ == "builtins" for m in dir(base)}
+    return {m for m in dir(cls) if not m.startswith("_") and m not in inherited}
+
+
 def test_the_stub_beside_the_module_names_its_classes_and_their_members():
     classes = stub_classes()
     public = {name for name in dir(corvanel)
               if not name.startswith("_") and inspect.isclass(getattr(corvanel, name))}
     assert set(classes) == public
     for name, members in classes.items():
-        actual = {m for m in dir(getattr(corvanel, name)) if not m.startswith("_")}
-        assert members == actual, name
+        assert members == own_members(getattr(corvanel, name)), name
 
 
 def test_the_stub_beside_the_module_names_its_functions_with_their_parameters():

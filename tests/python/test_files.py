@@ -6,6 +6,7 @@ import pathlib
 import shutil
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pytest
@@ -257,6 +258,71 @@ def test_messages_are_english_or_japanese_by_the_locale(tmp_path, locale, words)
     told = subprocess.run([sys.executable, "-c", script, str(path)], env=environment,
                           capture_output=True, check=True).stdout.decode()
     assert told == f"{path}: {words}"
+
+
+def cut_bmp(folder):
+    """A 5 x 6 24-bit BMP of random colours without the data of its top two
+    rows (a BMP stores its bottom row first, each of 16 bytes here)."""
+    rgb = random_rgb(6, 5, seed=3)
+    path = folder / "cut.bmp"
+    corvanel.write(path, rgb)
+    path.write_bytes(path.read_bytes()[:-2 * 16])
+    expected = rgb.copy()
+    expected[:2] = 0
+    return path, expected
+
+
+def cut_palette_bmp(folder):
+    """A 4 x 3 8-bit BMP (Pillow's) whose colour table starts with white,
+    without its top row: its missing pixels are index 0, white."""
+    picture = Image.new("P", (4, 3), 1)
+    picture.putpalette([255, 255, 255, 255, 0, 0])
+    path = folder / "cut.bmp"
+    picture.save(path)
+    path.write_bytes(path.read_bytes()[:-4])
+    expected = np.zeros((3, 4, 3), dtype=np.uint8)
+    expected[:] = (255, 0, 0)
+    expected[0] = 255
+    return path, expected
+
+
+def cut_tiff(folder):
+    """A 40 x 40 G4 fax in strips of 8 rows, cut in its fourth strip
+    (make_wild_fixtures.py): the three strips before are read."""
+    path = folder / "cut.tif"
+    shutil.copy(TEST_DATA / "wild" / "tiff-cut-g4-strips.tif", path)
+    expected = np.asarray(Image.open(TEST_DATA / "wild" / "ref-wild-bw.bmp").convert("RGB")).copy()
+    expected[24:] = 0
+    return path, expected
+
+
+@pytest.mark.parametrize("make, told", [
+    (cut_bmp, "2 rows missing, made black"),
+    (cut_palette_bmp, "1 row missing, made the first colour of its colour table"),
+    (cut_tiff, "16 rows missing, made black"),
+])
+def test_read_of_a_file_cut_short_warns_naming_it_and_the_rows_missing(tmp_path, make, told):
+    path, expected = make(tmp_path)
+    with pytest.warns(corvanel.CutShortWarning) as caught:
+        rgb = corvanel.read(path)
+    assert [str(w.message) for w in caught] == [f"{path} is cut short: {told}"]
+    # At the caller's line, as a warning of Python's own functions is.
+    assert caught[0].filename == __file__
+    np.testing.assert_array_equal(rgb, expected)
+
+
+def test_the_cut_short_warning_is_a_user_warning_that_can_be_made_an_error(tmp_path):
+    assert issubclass(corvanel.CutShortWarning, UserWarning)
+    path, _ = cut_bmp(tmp_path)
+    with pytest.warns(UserWarning, match="is cut short"):
+        corvanel.read(path)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", corvanel.CutShortWarning)
+        with pytest.raises(corvanel.CutShortWarning, match="2 rows missing"):
+            corvanel.read(path)
+        # A whole file gives none.
+        corvanel.write(tmp_path / "whole.bmp", random_rgb(6, 5))
+        corvanel.read(tmp_path / "whole.bmp")
 
 
 CUT_WHILE_READ = os.environ.get("CORVANEL_CUT_WHILE_READ")

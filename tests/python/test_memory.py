@@ -41,10 +41,12 @@ def test_read_refuses_what_a_header_declares_past_the_limit_before_decoding(tmp_
         in message
 
 
-# A 1000 x 2000 bar: thin takes some 5 MiB (the engine's plane and the
-# result), read some 6 MiB (the array and the file read).
+# A 1000 x 2000 bar: thin takes some 6 MiB (the engine's plane, the dense
+# passes' bit-planes and the result), read some 6 MiB (the array and the
+# file read).
 @pytest.mark.parametrize("limit, thin_fits, read_fits", [
-    ("4M", False, False), (4 * MiB, False, False), ("5M", True, False), ("7m", True, True),
+    ("4M", False, False), (4 * MiB, False, False), ("5M", False, False), ("6M", True, True),
+    ("7m", True, True),
     (1 << 40, True, True),
 ])
 def test_max_memory_bounds_what_thin_and_read_take(tmp_path, limit, thin_fits, read_fits):
@@ -55,8 +57,8 @@ def test_max_memory_bounds_what_thin_and_read_take(tmp_path, limit, thin_fits, r
     if thin_fits:
         assert corvanel.thin(figures, max_memory=limit).sum() > 0
     else:
-        with pytest.raises(ValueError, match=r"image of shape \(1000, 2000\) needs 5 MiB, more "
-                                             r"than the limit of 4 MiB \(max_memory="):
+        with pytest.raises(ValueError, match=r"image of shape \(1000, 2000\) needs 6 MiB, more "
+                                             r"than the limit of \d MiB \(max_memory="):
             corvanel.thin(figures, max_memory=limit)
     if read_fits:
         assert corvanel.read(path, max_memory=limit).shape == (1000, 2000, 3)

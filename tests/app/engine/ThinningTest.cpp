@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine/DensePasses.h"
 #include "app/engine/Neighbourhood.h"
 #include "app/engine/Thinning.h"
 #include "image/Cimg.h"
@@ -288,7 +289,29 @@ TEST(Thinning, AStopRequestLeavesTheStoreUntouchedAndProgressIsReported) {
 }
 
 // ---------------------------------------------------------------------------
-// Random pictures, fast engine against the literal one
+// Random pictures, fast engine against the literal one, with the passes on
+// bit-planes chosen as the engine chooses them, for every pass, or never.
+
+class ThinningAgainstLiteral : public ::testing::TestWithParam<DenseChoice> {
+protected:
+    void SetUp() override { ChooseDensePasses(GetParam()); }
+    void TearDown() override { ChooseDensePasses(DenseChoice::ByShare); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Thinning, ThinningAgainstLiteral,
+                         ::testing::Values(DenseChoice::ByShare, DenseChoice::Always,
+                                           DenseChoice::Never),
+                         [](const ::testing::TestParamInfo<DenseChoice>& info) {
+                             switch (info.param) {
+                                 case DenseChoice::ByShare:
+                                     return "DenseByShare";
+                                 case DenseChoice::Always:
+                                     return "DenseAlways";
+                                 case DenseChoice::Never:
+                                     return "DenseNever";
+                             }
+                             return "";
+                         });
 
 struct RandomShape {
     int width;
@@ -372,7 +395,7 @@ void ExpectFastMatchesLiteral(const RandomShape& shape, unsigned seed) {
                        shape.width, shape.height, RandomBgr(shape, seed));
 }
 
-TEST(ThinningAgainstLiteral, RandomPicturesOfManyShapes) {
+TEST_P(ThinningAgainstLiteral, RandomPicturesOfManyShapes) {
     std::mt19937 sizes(20261215);
     unsigned seed = 1;
     for (int round = 0; round < 60; ++round) {
@@ -387,7 +410,7 @@ TEST(ThinningAgainstLiteral, RandomPicturesOfManyShapes) {
     }
 }
 
-TEST(ThinningAgainstLiteral, ThinPicturesOfOneRowOrColumn) {
+TEST_P(ThinningAgainstLiteral, ThinPicturesOfOneRowOrColumn) {
     unsigned seed = 100;
     for (const int length : {1, 2, 3, 7, 64, 65, 300}) {
         for (const double density : {0.3, 0.9}) {
@@ -399,7 +422,7 @@ TEST(ThinningAgainstLiteral, ThinPicturesOfOneRowOrColumn) {
 
 // The last is wide enough for a later pass to need several turns for one
 // row.
-TEST(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
+TEST_P(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
     unsigned seed = 1000;
     for (const RandomShape shape :
          {RandomShape{300, 200, 0.6, true, false}, RandomShape{127, 255, 0.3, true, true},
@@ -412,7 +435,7 @@ TEST(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
 // timing, the result must be the literal one. Each picture thinned many
 // times; the thick blobs need enough passes for the later passes to go to
 // the threads by turns.
-TEST(ThinningAgainstLiteral, TwoThreadsAgreeRunAfterRun) {
+TEST_P(ThinningAgainstLiteral, TwoThreadsAgreeRunAfterRun) {
     unsigned seed = 5000;
     for (const RandomShape shape :
          {RandomShape{256, 256, 0.5, true, false}, RandomShape{640, 110, 0.7, false, true},
@@ -456,7 +479,7 @@ std::vector<std::uint8_t> WhiteSpiral(int side, int wall) {
 // Pictures that need many passes, each deciding few pixels: a pass goes
 // from one mark of the pass before to the next, over rows and columns it
 // does not look at, and one thread's passes follow the other's.
-TEST(ThinningAgainstLiteral, ManyPassesWithFewPixelsEach) {
+TEST_P(ThinningAgainstLiteral, ManyPassesWithFewPixelsEach) {
     auto hole = [](int w, int h, int hx, int hy) {
         return Drawn(w, h,
                      [=](int x, int y) -> std::uint8_t { return x == hx && y == hy ? 255 : 0; });
@@ -532,15 +555,20 @@ void ExpectWhiteEdgeIsAWhiteFrame(const RandomShape& shape, unsigned seed) {
     LoadBgr(judged, dir, w + 2, h + 2, InWhiteFrame(w, h, bgr));
     const int judgedPasses = literal::Thinning(judged, w + 2, h + 2).Thin();
     const auto expected = FrameCutOff(judged);
-    for (const int threads : {1, 2}) {
-        Cimg fast;
-        LoadBgr(fast, dir, w, h, bgr);
-        const std::string name = std::to_string(w) + "x" + std::to_string(h) + " seed " +
-                                 std::to_string(seed) + ", threads " + std::to_string(threads);
-        ASSERT_EQ(Thin(fast, w, h, threads, nullptr, MachinePlan(), Edge::White), judgedPasses)
-            << name;
-        ASSERT_EQ(RasterBytes(fast), expected) << name;
-    }
+    // The passes on bit-planes have a frame of their own to make white.
+    for (const DenseChoice dense : {DenseChoice::ByShare, DenseChoice::Always, DenseChoice::Never})
+        for (const int threads : {1, 2}) {
+            ChooseDensePasses(dense);
+            Cimg fast;
+            LoadBgr(fast, dir, w, h, bgr);
+            const std::string name = std::to_string(w) + "x" + std::to_string(h) + " seed " +
+                                     std::to_string(seed) + ", threads " + std::to_string(threads) +
+                                     ", dense choice " + std::to_string(static_cast<int>(dense));
+            const int passes = Thin(fast, w, h, threads, nullptr, MachinePlan(), Edge::White);
+            ChooseDensePasses(DenseChoice::ByShare);
+            ASSERT_EQ(passes, judgedPasses) << name;
+            ASSERT_EQ(RasterBytes(fast), expected) << name;
+        }
 }
 
 }  // namespace

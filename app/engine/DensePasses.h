@@ -1,0 +1,142 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "app/engine/LightPasses.h"
+#include "app/engine/Progress.h"
+#include "app/engine/StatePlane.h"
+#include "platform/system/LargeMemory.h"
+
+// The passes that decide a large share of the picture, run on bit-planes:
+// three planes (white, black, marked), one bit a pixel, 64 pixels a word.
+// A pass decides a row once the row above is decided: the circuit
+// (RemovalCircuit.h) gives each pixel's decision as a function of its left
+// neighbour's, and the carry chain (CarryChain.h) resolves a row of them 64
+// at a time. Rows of words with no black border pixel cost a few loads.
+//
+// Each row of a plane has a word of "neither" at each end, and the planes
+// a row of "neither" above and below the picture, so every word has its
+// neighbours to read. Bits past the picture's width are "neither" too.
+//
+// The passes start from the plane's states (no pass run yet) and, once
+// they hand over, leave in it what they whitened and give the marks of
+// their last pass, whitened, to the light passes that go on from there.
+class PictureRows;
+
+class DensePasses {
+public:
+    explicit DensePasses(const StatePlane& plane);
+
+    // The most memory the passes take for a width x height picture, beside
+    // the plane: the three planes and, on two threads, three planes of what
+    // each pass whitened.
+    static std::size_t MostBytes(int width, int height);
+
+    // Whether pass `pass`, which marked `marked` pixels after one that
+    // marked `before`, is followed by another on bit-planes.
+    using GoesOn = std::function<bool(int pass, std::uint64_t marked, std::uint64_t before)>;
+
+    struct Outcome {
+        int last;    // the last pass run, 0 if stopped
+        bool ended;  // it marked nothing: the thinning is done
+    };
+
+    // Runs passes from the first while goesOn says so, and until one marks
+    // nothing; false if `stop` was seen set before a row. With two threads,
+    // each pass runs on the other thread from the one before, a few rows
+    // behind it (the pass after the one goesOn stops at has already started,
+    // and runs too). Reports the pass and the rows decided in `progress`.
+    Outcome Run(int threads, const std::atomic<bool>& stop, ThinningProgress* progress,
+                const GoesOn& goesOn);
+
+    // Whitens in the picture every pixel the passes whitened, once they end
+    // the thinning.
+    // Writes every row to `rows` (PictureRows::PutWhitened, else Put from
+    // the plane's cells whitened).
+    void WriteBack(PictureRows& rows, StatePlane& plane) const;
+    // Marks in the plane, as whitened, every pixel the passes whitened.
+    void WhitenInto(StatePlane& plane) const;
+    // Appends what pass `pass`, the last run, whitened (its marks and, in the
+    // first, the picture's), as positions in the plane.
+    void LastMarks(int pass, LightPasses::Marks& marks, std::size_t stride) const;
+
+private:
+    using Word = std::uint64_t;
+    enum Plane { kWhite = 0, kBlack = 1, kMarked = 2 };
+
+    // Row r of the picture, from -1 to its height; plane p of it, from its
+    // first word (the word before it is "neither").
+    Word* At(std::ptrdiff_t r, Plane p) {
+        return &words_[static_cast<std::size_t>(r + 1) * rowWords_ + p * (wordsPerRow_ + 2) + 1];
+    }
+    const Word* At(std::ptrdiff_t r, Plane p) const {
+        return const_cast<DensePasses*>(this)->At(r, p);
+    }
+
+    // Row r of a plane of what a pass whitened, with a word of frame at each
+    // end and a row of frame above and below.
+    Word* Made(platform::ZeroedArray<Word>& plane, std::ptrdiff_t r) {
+        return &plane[static_cast<std::size_t>(r + 1) * (wordsPerRow_ + 2) + 1];
+    }
+    const Word* Made(const platform::ZeroedArray<Word>& plane, std::ptrdiff_t r) const {
+        return &plane[static_cast<std::size_t>(r + 1) * (wordsPerRow_ + 2) + 1];
+    }
+
+    // What the passes of a Run share between the threads.
+    struct Schedule {
+        const GoesOn& goesOn;
+        int step;                                                // between the passes a thread runs
+        std::atomic<int> last{std::numeric_limits<int>::max()};  // the last pass to run
+        std::atomic<int> ended{0};                               // the pass that marked nothing
+        std::atomic<std::uint64_t> marks[4] = {};                // by pass, modulo 4
+        std::atomic<std::int64_t> ready[3] = {};  // rows each pass has made ready, modulo 3
+    };
+    void RunPasses(int first, Schedule& schedule, const std::atomic<bool>& stop,
+                   ThinningProgress* progress);
+    bool Pass(int pass, Schedule& schedule, const std::atomic<bool>& stop,
+              ThinningProgress* progress, const std::atomic<std::int64_t>* before);
+    static bool WaitFor(const std::atomic<std::int64_t>& ready, std::int64_t rows,
+                        const std::atomic<bool>& stop);
+    static void Decide(int pass, std::uint64_t marked, Schedule& schedule);
+
+    platform::ZeroedArray<Word>& MadePlane(int pass) {
+        return madePlanes_[static_cast<std::size_t>(pass) % madePlanes_.size()];
+    }
+
+    // kFirst: the first pass, which decides every black border pixel; a
+    // later one only those next to a pixel the pass before whitened.
+    template <bool kAnyMarks, bool kFirst>
+    std::uint64_t DecideRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made,
+                            const platform::ZeroedArray<Word>& madeBefore);
+    void MarkRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made);
+    Word Gone(const Word* white, const Cell* cells, std::size_t i) const;
+    static void WhitenCells(Cell* p, Word gone);
+    void WhitenMarks(std::ptrdiff_t r);
+
+    int width_;
+    int height_;
+    std::size_t wordsPerRow_;
+    std::size_t rowWords_;  // the three planes of a row, with their frame words
+    platform::ZeroedArray<Word> words_;
+    // What each pass whitened (Made), by pass modulo their number: a pass
+    // reads the one of the pass before while, on two threads, the pass
+    // before that may still be running.
+    std::vector<platform::ZeroedArray<Word>> madePlanes_;
+    platform::ZeroedArray<std::uint8_t> whitened_;  // rows where a pixel was whitened
+    // Marks in the picture before the first pass, which it reads anywhere
+    // around a pixel; later passes find marks only in the row above and to
+    // the left, their own.
+    bool anyMarks_ = false;
+    Word inRow_ = ~Word{0};  // the bits of a row's last word within the width
+};
+
+// Which passes run on bit-planes: those that decide a large share of the
+// picture (the default), every pass, or none. For tests and measurements.
+enum class DenseChoice { ByShare, Always, Never };
+void ChooseDensePasses(DenseChoice choice);
+DenseChoice DensePassesChosen();
