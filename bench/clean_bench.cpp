@@ -1,6 +1,7 @@
 // Times the steps for real scans on one picture file and prints them beside
 // the fixed-threshold binarisation, in one run: Sauvola's threshold at
-// several windows, the clean-up of specks and holes, and thinning.
+// several windows, the clean-up of specks and holes, thinning, and pruning
+// (its figure also beside the thinning's).
 //
 //   corvanel-clean-bench FILE [ROUNDS]      (default: 5 rounds)
 //
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/engine/Binarize.h"
+#include "app/engine/Pruning.h"
 #include "app/engine/Sauvola.h"
 #include "app/engine/SmallPieces.h"
 #include "app/engine/Thinning.h"
@@ -66,6 +68,14 @@ int main(int argc, char** argv) {
                          FillSmallHoles(store, 20);
                      },
                      [&](Cimg& store) { Thin(store, width, height, 1); }});
+    steps.push_back({"prune 8",
+                     [&](Cimg& store) {
+                         sauvola(store);
+                         RemoveSmallObjects(store, 20);
+                         FillSmallHoles(store, 20);
+                         Thin(store, width, height, 1);
+                     },
+                     [&](Cimg& store) { Prune(store, width, height, 8); }});
 
     for (int round = 0; round < rounds; ++round)
         for (Step& step : steps) {
@@ -85,5 +95,7 @@ int main(int argc, char** argv) {
     const double fixed = steps[0].best;
     for (const Step& step : steps)
         std::printf("%-30s %10.1f %14.2f\n", step.name.c_str(), step.best, step.best / fixed);
+    const double thinning = steps[steps.size() - 2].best, prune = steps.back().best;
+    std::printf("prune / thinning (1 thread): %.3f (target <= 0.3)\n", prune / thinning);
     return 0;
 }

@@ -36,10 +36,9 @@ py::array PruneArray(const py::object& skeleton, int minBranchLength) {
         for (int x = 0; x < grid.width; ++x)
             out[static_cast<std::size_t>(y) * static_cast<std::size_t>(grid.width) +
                 static_cast<std::size_t>(x)] = *grid.At(y, x);
-    const SkeletonGraph graph(RowsOf(grid));
-    for (const std::uint32_t p : SpurPixels(graph, minBranchLength))
-        out[static_cast<std::size_t>(graph.Pixels().Y(p)) * static_cast<std::size_t>(grid.width) +
-            graph.Pixels().X(p)] = 0;
+    for (const platform::TPoint p : SpurPixels(RowsOf(grid), minBranchLength))
+        out[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(grid.width) +
+            static_cast<std::size_t>(p.x)] = 0;
     return pruned;
 }
 

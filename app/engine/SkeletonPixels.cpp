@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <limits>
 
+#include "app/engine/BlackInRow.h"
 #include "app/engine/Neighbourhood.h"
 #include "app/engine/Threads.h"
 #include "platform/system/Error.h"
@@ -43,45 +43,6 @@ constexpr std::array<std::uint8_t, 256> MakeBitCounts() {
 }
 
 constexpr std::array<std::uint8_t, 256> kBitCounts = MakeBitCounts();
-
-// Calls found(x) for each black pixel of a row, in order. The row is read
-// in blocks of eight pixels, a word at a time, and a block whose bytes all
-// say "not black" (255 where black is 0, 0 where a figure is non-zero) is
-// passed over whole: most of a skeleton's picture is blank.
-template <int Stride, typename Found>
-void ForEachBlackIn(const PixelRows& rows, const std::uint8_t* row, Found found) {
-    static_assert(Stride >= 1 && Stride <= 8, "a block of eight pixels is Stride words");
-    const std::uint64_t blank = rows.blackIsZero ? ~std::uint64_t{0} : 0;
-    const auto isBlack = [&](int x) { return (row[x * Stride] == 0) == rows.blackIsZero; };
-    const int blocks = rows.width / 8;
-    for (int b = 0; b < blocks; ++b) {
-        const std::uint8_t* block = row + static_cast<std::ptrdiff_t>(b) * 8 * Stride;
-        std::uint64_t differs = 0;
-        for (int w = 0; w < Stride; ++w) {
-            std::uint64_t word;
-            std::memcpy(&word, block + 8 * w, 8);
-            differs |= word ^ blank;
-        }
-        if (differs == 0) continue;
-        for (int x = 8 * b; x < 8 * b + 8; ++x)
-            if (isBlack(x)) found(x);
-    }
-    for (int x = 8 * blocks; x < rows.width; ++x)
-        if (isBlack(x)) found(x);
-}
-
-template <typename Found>
-void ForEachBlack(const PixelRows& rows, const std::uint8_t* row, Found found) {
-    switch (rows.pixelStride) {
-        case 1:
-            return ForEachBlackIn<1>(rows, row, found);
-        case 3:
-            return ForEachBlackIn<3>(rows, row, found);
-        default:
-            for (int x = 0; x < rows.width; ++x)
-                if ((row[x * rows.pixelStride] == 0) == rows.blackIsZero) found(x);
-    }
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,36 @@ using skeleton_text::Mask;
 
 namespace {
 
+// The spurs as the skeleton graph has them, for reference: the pixels of
+// the branches from an end point to a junction with fewer than minLength
+// pixels, less the junction's.
+std::vector<std::uint32_t> SpurPixelsByGraph(const SkeletonGraph& graph, int minLength) {
+    std::vector<std::uint32_t> spurs;
+    for (const SkeletonBranch& branch : graph.Branches()) {
+        if (branch.kind != BranchKind::EndToJunction) continue;
+        if (branch.steps - 1 >= static_cast<std::uint32_t>(minLength)) continue;
+        for (const std::uint32_t p : graph.StepsOf(branch)) {
+            const std::int32_t node = graph.NodeOf(p);
+            if (node == kNoNode ||
+                graph.Nodes()[static_cast<std::size_t>(node)].kind != NodeKind::Junction)
+                spurs.push_back(p);
+        }
+    }
+    return spurs;
+}
+
 Mask Pruned(const Mask& mask, int minLength) {
+    Mask out = mask;
+    for (const platform::TPoint p : SpurPixels(mask.Rows(), minLength))
+        out.bytes[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(mask.width) +
+                  static_cast<std::size_t>(p.x)] = 0;
+    return out;
+}
+
+Mask PrunedByGraph(const Mask& mask, int minLength) {
     const SkeletonGraph graph(mask.Rows());
     Mask out = mask;
-    for (const std::uint32_t p : SpurPixels(graph, minLength))
+    for (const std::uint32_t p : SpurPixelsByGraph(graph, minLength))
         out.bytes[graph.Pixels().Y(p) * static_cast<std::size_t>(mask.width) +
                   graph.Pixels().X(p)] = 0;
     return out;
@@ -152,7 +179,7 @@ TEST(PruneRandomSkeletons, RemovesOnlySpursAndKeepsPiecesAndLoops) {
             // behind go, and those are spurs of the pruned skeleton.
             const Mask again = Pruned(pruned, length);
             const SkeletonGraph prunedGraph(pruned.Rows());
-            const auto newSpurs = SpurPixels(prunedGraph, length);
+            const auto newSpurs = SpurPixelsByGraph(prunedGraph, length);
             std::size_t removed = 0;
             for (std::size_t i = 0; i < again.bytes.size(); ++i)
                 removed += pruned.bytes[i] && !again.bytes[i];
@@ -163,6 +190,78 @@ TEST(PruneRandomSkeletons, RemovesOnlySpursAndKeepsPiecesAndLoops) {
                 EXPECT_NE(prunedGraph.Nodes()[n].kind, NodeKind::Junction);
             }
         }
+    }
+}
+
+// Random black pixels at several densities: crowded junctions, junction
+// pixels side by side, spurs that meet a cluster of them, short lines.
+Mask RandomPixels(unsigned seed, int width, int height, int percent) {
+    std::mt19937 random(seed);
+    Mask m;
+    m.width = width;
+    m.height = height;
+    for (int i = 0; i < width * height; ++i)
+        m.bytes.push_back(static_cast<int>(random() % 100) < percent ? 1 : 0);
+    return m;
+}
+
+std::size_t Differences(const Mask& a, const Mask& b) {
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.bytes.size(); ++i) differ += a.bytes[i] != b.bytes[i];
+    return differ;
+}
+
+TEST(PruneAgainstTheGraph, RemovesTheGraphsSpursExactly) {
+    std::size_t removed = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        const int width = 9 + static_cast<int>(seed * 7 % 90),
+                  height = 5 + static_cast<int>(seed % 70);
+        const Mask thinned = skeleton_text::RandomSkeleton(seed, width, height);
+        const Mask noise = RandomPixels(seed, width, height, 10 + static_cast<int>(seed % 50));
+        for (const Mask* picture : {&thinned, &noise})
+            for (const int length : {0, 1, 2, 3, 5, 8, 13, 40}) {
+                const Mask expected = PrunedByGraph(*picture, length);
+                const Mask pruned = Pruned(*picture, length);
+                ASSERT_EQ(Differences(pruned, expected), 0u)
+                    << "seed " << seed << " L " << length << " " << width << " x " << height
+                    << (picture == &thinned ? " thinned" : " noise");
+                const auto spurs = SpurPixels(picture->Rows(), length);
+                ASSERT_EQ(spurs.size(), Differences(*picture, expected)) << "a pixel twice";
+                removed += spurs.size();
+            }
+    }
+    EXPECT_GT(removed, 10000u) << "the pictures have too few spurs to compare";
+}
+
+// Big enough to be scanned in two halves where a second core is free;
+// spurs cross the middle row both ways.
+TEST(PruneAgainstTheGraph, ABigPictureInHalvesAsInOne) {
+    const Mask noise = RandomPixels(7, 2048, 2048, 12);
+    ASSERT_GE(std::int64_t{noise.width} * noise.height, 4'000'000);
+    const Mask expected = PrunedByGraph(noise, 6);
+    EXPECT_EQ(Differences(Pruned(noise, 6), expected), 0u);
+    EXPECT_EQ(SpurPixels(noise.Rows(), 6).size(), Differences(noise, expected));
+}
+
+TEST(PruneAgainstTheGraph, PrunesTheStoreAsTheMask) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const int width = 17 + static_cast<int>(seed * 13 % 60),
+                  height = 9 + static_cast<int>(seed % 40);
+        const Mask thinned = skeleton_text::RandomSkeleton(seed, width, height);
+        std::vector<std::uint8_t> bgr;
+        for (const std::uint8_t b : thinned.bytes) bgr.insert(bgr.end(), 3, b ? 0 : 255);
+        testing_support::TempDir dir;
+        Cimg store;
+        testing_support::LoadBgr(store, dir, width, height, bgr);
+        const Mask expected = PrunedByGraph(thinned, 8);
+        EXPECT_EQ(Prune(store, width, height, 8), Differences(thinned, expected))
+            << "seed " << seed;
+        Mask pruned = thinned;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pruned.bytes[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(x)] = store.GetB(x, y) == 0;
+        EXPECT_EQ(pruned.Text(), expected.Text()) << "seed " << seed;
     }
 }
 
