@@ -255,12 +255,14 @@ std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r, platform::ZeroedArray<Wor
         if constexpr (!kFirst) {
             // A pixel stays unless a neighbour was whitened by the pass
             // before (Thinning.cpp).
-            const auto whitenedAt = [&](std::size_t j) {
+            // Signed: the word left of the first is the frame's, at -1.
+            const auto whitenedAt = [&](std::ptrdiff_t j) {
                 return beforeUp[j] | beforeHere[j] | beforeDown[j];
             };
-            const Word near = whitenedAt(i);
+            const auto at = static_cast<std::ptrdiff_t>(i);
+            const Word near = whitenedAt(at);
             centre &=
-                near | near << 1 | near >> 1 | whitenedAt(i - 1) >> 63 | whitenedAt(i + 1) << 63;
+                near | near << 1 | near >> 1 | whitenedAt(at - 1) >> 63 | whitenedAt(at + 1) << 63;
         }
         const Word left = Left(white + i), right = Right(white + i);
         // Only a black pixel with a white edge neighbour may go; elsewhere
