@@ -23,6 +23,7 @@
 #include "app/engine/SkeletonGraph.h"
 #include "app/engine/StoreRows.h"
 #include "app/engine/Thinning.h"
+#include "bench/ProcessMemory.h"
 #include "image/Cimg.h"
 #include "platform/formats/PictureFormat.h"
 #include "platform/formats/Pnm.h"
@@ -37,22 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-// Peak resident memory is reset before the graph, so its growth is what
-// the graph took.
-void ResetPeakMemory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0) return std::stol(line.substr(length + 1));
-    return 0;
 }
 
 struct Run {
@@ -74,12 +59,12 @@ Run OneRun(const platform::TBitmap& picture, const std::string& skeletonFile) {
     if (!skeletonFile.empty())
         platform::SaveFile(skeletonFile, platform::EncodePbm(*store.Bitmap()));
     const PixelRows rows = RowsOfStore(store, w, h);
-    const long before = StatusKiB("VmRSS:");
-    ResetPeakMemory();
+    const long before = bench::StatusKiB("VmRSS:");
+    bench::ResetPeakMemory();
     start = Clock::now();
     const SkeletonGraph graph(rows);
     run.graph = Seconds(Clock::now() - start);
-    run.graphKiB = StatusKiB("VmHWM:") - before;
+    run.graphKiB = bench::StatusKiB("VmHWM:") - before;
     start = Clock::now();
     const platform::Polylines lines = TraceCentreLines(graph, {});
     run.trace = Seconds(Clock::now() - start);

@@ -34,6 +34,7 @@
 #include "app/engine/DensePasses.h"
 #include "app/engine/Thinning.h"
 #include "bench/BenchPictures.h"
+#include "bench/ProcessMemory.h"
 #include "image/Cimg.h"
 #include "support/LiteralThinning.h"
 
@@ -43,22 +44,6 @@ using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Peak resident memory is reset before a measured step, so its growth is
-// what that step took.
-void ResetPeakMemory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0) return std::stol(line.substr(length + 1));
-    return 0;
 }
 
 // What `work` returns, run beside a thread that keeps a core busy.
@@ -127,12 +112,12 @@ Measurement Measure(const std::string& file, bool withLiteral, int repeats) {
     for (int r = 0; r < repeats; ++r) {
         Cimg fresh;
         LoadBinarised(fresh, file);
-        const long before = StatusKiB("VmRSS");
-        ResetPeakMemory();
+        const long before = bench::StatusKiB("VmRSS");
+        bench::ResetPeakMemory();
         const auto start = Clock::now();
         m.passes = Thin(fresh, m.width, m.height);
         m.fastMs = std::min(m.fastMs, Milliseconds(Clock::now() - start));
-        const long peak = StatusKiB("VmHWM");
+        const long peak = bench::StatusKiB("VmHWM");
         m.extraBytesPerPixel =
             std::max(0.0, double(peak - before) * 1024.0 / (double(m.width) * m.height));
         if (r == 0) fastResult = Digest(fresh);

@@ -23,18 +23,7 @@ out=${5:-/tmp/corvanel-views}
 mkdir -p "$out"
 width=$(identify -format '%w' "$picture")
 
-display=:$((50 + RANDOM % 40))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp &
-xvfb=$!
-app=
-trap 'kill $app $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-sleep 1
-"$program" &
-app=$!
-sleep 2
-
-shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+source "$(dirname "$0")/xvfb-window.sh"
 # The main window's place and size on the screen (no window manager runs,
 # so it has no frame).
 geometry() { eval "$(xdotool search --name '^Corvanel$' getwindowgeometry --shell)"; }

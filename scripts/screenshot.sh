@@ -97,18 +97,7 @@ name=${name%%.*}
 rest=${name:1}
 title=${name:0:1}${rest,,}
 
-display=:$((50 + RANDOM % 40))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp &
-xvfb=$!
-app=
-trap 'kill $app $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-sleep 1
-"$program" &
-app=$!
-sleep 2
-
-shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+source "$(dirname "$0")/xvfb-window.sh"
 # Clicks a button of the main window, given its place in the client area
 # (Open 0, 24; Thin 0, 64). No window manager runs, so the window has no
 # frame, but it moves when it grows past the screen.
