@@ -239,7 +239,9 @@ TEST_F(Guard, AnInterruptedBatchSaysHowFarItCameAndLeavesWholeFiles) {
 
 // On a terminal the progress line is erased before the summary of a batch
 // stopped by a signal. SIGTERM: a shell leaves it alone in a background
-// job, where it ignores SIGINT (and so does corvanel-thin then).
+// job, where it ignores SIGINT (and so does corvanel-thin then). The shell's
+// own stderr is closed off: bash reports the killed job ("Terminated") or
+// not, depending on when it reaps it.
 TEST_F(Guard, AnInterruptedBatchOnATerminalErasesItsProgressLine) {
     if (RunShell(dir, "command -v script").status != 0) GTEST_SKIP() << "no script(1) here";
     std::filesystem::create_directory(dir.File("in"));
@@ -253,6 +255,7 @@ TEST_F(Guard, AnInterruptedBatchOnATerminalErasesItsProgressLine) {
     std::filesystem::remove(dir.File("in/big.bmp"));
     const std::string inner = "cd " + Quote(dir.File("")) + " && { " + Thin() +
                               " --jobs 2 in/*.bmp --output-dir out 2>&1 & pid=$!; "
+                              "exec 2>/dev/null; "
                               "while [ $(ls out | wc -l) -lt 3 ]; do sleep 0.01; done; "
                               "kill -TERM $pid; wait $pid; echo status=$?; }";
     const Outcome outcome = RunShell(dir, "script -qec " + Quote(inner) + " /dev/null </dev/null");
