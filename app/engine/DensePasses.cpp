@@ -95,7 +95,7 @@ std::size_t MadeWords(int width, int height) {
 
 // The planes are given back in steps of this many bytes at least: a call a
 // step.
-constexpr std::size_t kGiveBackStep = std::size_t{256} << 10;
+constexpr std::size_t kGiveBackStep = std::size_t{64} << 10;
 // The plane of states comes a huge page at a time (LargeMemory.h).
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
@@ -406,6 +406,11 @@ void DensePasses::CellsOfRow(std::ptrdiff_t r, Cell* cells) const {
     for (std::size_t i = 0; i < wordsPerRow_; ++i) {
         const Word w = white[i], b = black[i], m = marked[i], gone = w & ~was[i];
         const Word neither = ~(w | b | m);
+        // Most words of a picture are all white or all black.
+        if (64 * i + 64 <= width && (m | gone | neither) == 0 && (w == 0 || b == 0)) {
+            std::memset(cells + 64 * i, static_cast<int>(w == 0 ? Cell::Black : Cell::White), 64);
+            continue;
+        }
         // Eight cells at a time; the row's last ones one by one, so that no
         // cell past the width is written.
         for (std::size_t k = 0; k < 8; ++k) {
@@ -444,7 +449,9 @@ void DensePasses::WriteRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdif
 void DensePasses::HandOver(int pass, LightPasses::Marks& marks, StatePlane& plane, int threads) {
     LastMarks(pass, marks, plane.Stride());
     // What the passes whitened is read no more: it goes before the plane
-    // of states comes.
+    // of states comes (given back first: a block the allocator keeps when
+    // freed would stay in memory beside the plane).
+    for (platform::ZeroedArray<Word>& made : madePlanes_) made.GiveBack(0, made.size());
     madePlanes_.clear();
     OnRows(threads, [&](std::ptrdiff_t first, std::ptrdiff_t end) { MakeRows(plane, first, end); });
 }
