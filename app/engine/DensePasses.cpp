@@ -66,11 +66,91 @@ unsigned Count(Word bits) {
 
 // The neighbour to the left (x - 1) and to the right (x + 1) of each bit of
 // word p[0], across the words beside it.
-Word Left(const Word* p) {
+[[gnu::always_inline]] inline Word Left(const Word* p) {
     return p[0] << 1 | p[-1] >> 63;
 }
-Word Right(const Word* p) {
+[[gnu::always_inline]] inline Word Right(const Word* p) {
     return p[0] >> 1 | p[1] << 63;
+}
+
+// Word i of rows r - 1, r and r + 1 of the white plane; the black and the
+// marked plane of a row are `plane` and twice `plane` words on.
+struct RowsAround {
+    const Word* up;
+    const Word* here;
+    const Word* down;
+    std::ptrdiff_t plane;
+};
+
+// Word i of rows r - 1, r and r + 1 of a plane of what a pass whitened.
+struct RowRing {
+    const Word* up;
+    const Word* here;
+    const Word* down;
+};
+
+// The ring of the 64 pixels of a word, read from the planes as the circuit
+// asks for it. Without marks in the picture, a pass finds marks only in the
+// row above and to the left (its own): none in N0 and N4 .. N7.
+template <bool kAnyMarks>
+struct PlaneRing {
+    RowsAround at;
+
+    [[gnu::always_inline]] Word Of(std::ptrdiff_t p, int k) const {
+        const std::ptrdiff_t o = p * at.plane;
+        switch (k) {
+            case 0:
+                return Right(at.here + o);
+            case 1:
+                return Right(at.up + o);
+            case 2:
+                return at.up[o];
+            case 3:
+                return Left(at.up + o);
+            case 4:
+                return Left(at.here + o);
+            case 5:
+                return Left(at.down + o);
+            case 6:
+                return at.down[o];
+            default:
+                return Right(at.down + o);
+        }
+    }
+    [[gnu::always_inline]] Word White(int k) const { return Of(0, k); }
+    [[gnu::always_inline]] Word Black(int k) const { return Of(1, k); }
+    [[gnu::always_inline]] Word Marked(int k) const {
+        if (!kAnyMarks && (k == 0 || k >= 4)) return 0;
+        return Of(2, k);
+    }
+};
+
+// The decisions of the 64 pixels of a word (`at` at word i), given the
+// decision of the pixel before in `carry`. `before` is what the pass before
+// whitened in rows r - 1 .. r + 1, at word i (unread in the first pass).
+template <bool kAnyMarks, bool kFirst>
+[[gnu::always_inline]] inline Word DecideWord(const RowsAround& at, const RowRing& before,
+                                              bool& carry) {
+    const Word* white = at.here;
+    const Word black = white[at.plane];
+    Word centre = black;
+    if constexpr (!kFirst) {
+        // A pixel stays unless a neighbour was whitened by the pass before
+        // (Thinning.cpp).
+        const auto whitenedAt = [&](std::ptrdiff_t j) {
+            return before.up[j] | before.here[j] | before.down[j];
+        };
+        const Word near = whitenedAt(0);
+        centre &= near | near << 1 | near >> 1 | whitenedAt(-1) >> 63 | whitenedAt(1) << 63;
+    }
+    // Only a black pixel with a white edge neighbour may go; elsewhere
+    // every decision is "stays", and so is the carry.
+    if ((centre & (Left(white) | Right(white) | at.up[0] | at.down[0])) == 0) {
+        carry = false;
+        return 0;
+    }
+    const circuit::Decisions d = circuit::DecisionsOf(PlaneRing<kAnyMarks>{at}, black);
+    return circuit::ResolveChain(d.fixed, d.value, carry);
 }
 
 }  // namespace
@@ -86,7 +166,9 @@ std::size_t DensePasses::MostBytes(int width, int height) {
     const std::size_t wordsPerRow = (static_cast<std::size_t>(width) + 63) / 64;
     const std::size_t rows = static_cast<std::size_t>(height) + 2;
     constexpr std::size_t kMadePlanes = 3;  // a step of two passes, and the one before
-    return (3 + kMadePlanes) * (wordsPerRow + 2) * rows * sizeof(Word) +
+    const std::size_t summaryWords = (wordsPerRow + 63) / 64;
+    return ((3 + kMadePlanes) * (wordsPerRow + 2) + kMadePlanes * (summaryWords + 2)) * rows *
+               sizeof(Word) +
            static_cast<std::size_t>(height);  // the rows whitened
 }
 
@@ -138,9 +220,13 @@ DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop
     // A pass reads what the pass before whitened while, on two threads, the
     // pass before that may still run.
     const int planes = schedule.step + 1;
-    while (madePlanes_.size() < static_cast<std::size_t>(planes))
+    summaryWords_ = (wordsPerRow_ + 63) / 64;
+    while (madePlanes_.size() < static_cast<std::size_t>(planes)) {
         madePlanes_.emplace_back((wordsPerRow_ + 2) * (static_cast<std::size_t>(height_) + 2),
                                  platform::Writing::Whole);
+        summaries_.emplace_back((summaryWords_ + 2) * (static_cast<std::size_t>(height_) + 2),
+                                platform::Writing::Whole);
+    }
     if (schedule.step == 1) {
         RunPasses(1, schedule, stop, progress);
     } else {
@@ -178,24 +264,22 @@ bool DensePasses::Pass(int pass, Schedule& schedule, const std::atomic<bool>& st
     // grows, so the pass after never mistakes one of an older pass for it.
     std::atomic<std::int64_t>& ready = schedule.ready[pass % 3];
     const std::int64_t base = static_cast<std::int64_t>(pass) * (height_ + 1);
-    platform::ZeroedArray<Word>& made = MadePlane(pass);
-    const platform::ZeroedArray<Word>& madeBefore = MadePlane(pass - 1);
     std::uint64_t marked = 0;
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         if (stop.load(std::memory_order_relaxed)) return false;
         const std::int64_t rowsBefore = std::min<std::int64_t>(r + 2, height_);
         if (before && !WaitFor(*before, base - (height_ + 1) + rowsBefore, stop)) return false;
-        marked += pass == 1 ? (anyMarks_ ? DecideRow<true, true>(r, made, madeBefore)
-                                         : DecideRow<false, true>(r, made, madeBefore))
-                            : DecideRow<false, false>(r, made, madeBefore);
-        MarkRow(r, made);
+        marked += pass == 1 ? (anyMarks_ ? DecideRow<true, true>(pass, r)
+                                         : DecideRow<false, true>(pass, r))
+                            : DecideRow<false, false>(pass, r);
+        MarkRow(pass, r, pass == 1 && anyMarks_);
         // Row r - 1 is read no more.
-        WhitenMarks(r - 1);
+        WhitenMarks(pass, r - 1);
         ready.store(base + r, std::memory_order_release);
         if (progress && progress->pass.load(std::memory_order_relaxed) == pass)
             progress->row.store(r + 1, std::memory_order_relaxed);
     }
-    WhitenMarks(height_ - 1);
+    WhitenMarks(pass, height_ - 1);
     Decide(pass, marked, schedule);
     if (progress && pass < schedule.last.load(std::memory_order_relaxed)) {
         progress->pass.store(pass + 1, std::memory_order_relaxed);
@@ -233,104 +317,102 @@ void DensePasses::Decide(int pass, std::uint64_t marked, Schedule& schedule) {
 }
 
 template <bool kAnyMarks, bool kFirst>
-std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& madePlane,
-                                     const platform::ZeroedArray<Word>& madeBefore) {
-    const Word* upWhite = At(r - 1, kWhite);
-    const Word* upBlack = At(r - 1, kBlack);
-    const Word* upMarked = At(r - 1, kMarked);
-    const Word* white = At(r, kWhite);
-    const Word* black = At(r, kBlack);
-    const Word* marked = At(r, kMarked);
-    const Word* downWhite = At(r + 1, kWhite);
-    const Word* downBlack = At(r + 1, kBlack);
-    const Word* downMarked = At(r + 1, kMarked);
-    Word* made = Made(madePlane, r);
-    const Word* beforeUp = Made(madeBefore, r - 1);
-    const Word* beforeHere = Made(madeBefore, r);
-    const Word* beforeDown = Made(madeBefore, r + 1);
+std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r) {
+    Word* made = Made(MadePlane(pass), r);
+    Word* summary = Summary(pass, r);
+    // What an older pass left in the plane.
+    for (std::size_t k = 0; k < summaryWords_; ++k) {
+        for (Word bits = summary[k]; bits != 0; bits &= bits - 1)
+            made[64 * k + static_cast<std::size_t>(std::countr_zero(bits))] = 0;
+        summary[k] = 0;
+    }
+    const auto plane = static_cast<std::ptrdiff_t>(wordsPerRow_ + 2);
+    const RowsAround row{At(r - 1, kWhite), At(r, kWhite), At(r + 1, kWhite), plane};
+    const platform::ZeroedArray<Word>& madeBefore = MadePlane(pass - 1);
+    const RowRing before{Made(madeBefore, r - 1), Made(madeBefore, r), Made(madeBefore, r + 1)};
     std::uint64_t count = 0;
     bool carry = false;
-    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-        Word centre = black[i];
-        if constexpr (!kFirst) {
-            // A pixel stays unless a neighbour was whitened by the pass
-            // before (Thinning.cpp).
-            // Signed: the word left of the first is the frame's, at -1.
-            const auto whitenedAt = [&](std::ptrdiff_t j) {
-                return beforeUp[j] | beforeHere[j] | beforeDown[j];
-            };
-            const auto at = static_cast<std::ptrdiff_t>(i);
-            const Word near = whitenedAt(at);
-            centre &=
-                near | near << 1 | near >> 1 | whitenedAt(at - 1) >> 63 | whitenedAt(at + 1) << 63;
-        }
-        const Word left = Left(white + i), right = Right(white + i);
-        // Only a black pixel with a white edge neighbour may go; elsewhere
-        // every decision is "stays", and so is the carry.
-        if ((centre & (left | right | upWhite[i] | downWhite[i])) == 0) {
-            made[i] = 0;
-            carry = false;
-            continue;
-        }
-        circuit::Ring n{};
-        n.white[0] = right;
-        n.white[1] = Right(upWhite + i);
-        n.white[2] = upWhite[i];
-        n.white[3] = Left(upWhite + i);
-        n.white[4] = left;
-        n.white[5] = Left(downWhite + i);
-        n.white[6] = downWhite[i];
-        n.white[7] = Right(downWhite + i);
-        n.black[0] = Right(black + i);
-        n.black[1] = Right(upBlack + i);
-        n.black[2] = upBlack[i];
-        n.black[3] = Left(upBlack + i);
-        n.black[4] = Left(black + i);
-        n.black[5] = Left(downBlack + i);
-        n.black[6] = downBlack[i];
-        n.black[7] = Right(downBlack + i);
-        n.marked[1] = Right(upMarked + i);
-        n.marked[2] = upMarked[i];
-        n.marked[3] = Left(upMarked + i);
-        if constexpr (kAnyMarks) {
-            n.marked[0] = Right(marked + i);
-            n.marked[4] = Left(marked + i);
-            n.marked[5] = Left(downMarked + i);
-            n.marked[6] = downMarked[i];
-            n.marked[7] = Right(downMarked + i);
-        }
-        const circuit::Decisions d = circuit::DecisionsOf(n, black[i]);
-        const Word goes = circuit::ResolveChain(d.fixed, d.value, carry);
+    const auto decide = [&](std::size_t i) __attribute__((always_inline)) {
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        const Word goes = DecideWord<kAnyMarks, kFirst>(
+            {row.up + at, row.here + at, row.down + at, plane},
+            {before.up + at, before.here + at, before.down + at}, carry);
         made[i] = goes;
-        count += Count(goes);
+        if (goes != 0) {
+            summary[i / 64] |= Word{1} << (i % 64);
+            count += Count(goes);
+        }
+    };
+    if constexpr (kFirst) {
+        for (std::size_t i = 0; i < wordsPerRow_; ++i) decide(i);
+        return count;
+    }
+    // The words next to one the pass before whitened in, in rows r - 1 ..
+    // r + 1; a word between them decides nothing, and its carry is "stays".
+    const Word* upSummary = Summary(pass - 1, r - 1);
+    const Word* hereSummary = Summary(pass - 1, r);
+    const Word* downSummary = Summary(pass - 1, r + 1);
+    const auto near = [&](std::ptrdiff_t k) {
+        return upSummary[k] | hereSummary[k] | downSummary[k];
+    };
+    const unsigned tail = static_cast<unsigned>(wordsPerRow_ % 64);
+    const Word inLast = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
+    std::size_t next = 0;  // the word after the last decided
+    for (std::size_t k = 0; k < summaryWords_; ++k) {
+        const auto at = static_cast<std::ptrdiff_t>(k);
+        const Word n = near(at);
+        Word words = n | n << 1 | n >> 1 | near(at - 1) >> 63 | near(at + 1) << 63;
+        if (k + 1 == summaryWords_) words &= inLast;
+        for (; words != 0; words &= words - 1) {
+            const std::size_t i = 64 * k + static_cast<std::size_t>(std::countr_zero(words));
+            if (i != next) carry = false;
+            decide(i);
+            next = i + 1;
+        }
     }
     return count;
 }
 
-// The row's decisions: black to marked. The row's marks, its own and any
-// from the picture, are what the pass whitens there.
-void DensePasses::MarkRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& madePlane) {
-    Word* made = Made(madePlane, r);
+// The row's decisions: black to marked. The row's marks, its own and, with
+// `all`, any from the picture, are what the pass whitens there.
+void DensePasses::MarkRow(int pass, std::ptrdiff_t r, bool all) {
+    Word* made = Made(MadePlane(pass), r);
     Word* black = At(r, kBlack);
     Word* marked = At(r, kMarked);
-    Word any = 0;
-    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-        black[i] &= ~made[i];
-        marked[i] |= made[i];
-        made[i] = marked[i];
-        any |= marked[i];
+    Word* summary = Summary(pass, r);
+    if (all) {
+        for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+            black[i] &= ~made[i];
+            marked[i] |= made[i];
+            made[i] = marked[i];
+            if (made[i] != 0) summary[i / 64] |= Word{1} << (i % 64);
+        }
+    } else {
+        // Elsewhere the pass before left no marks: only the words decided.
+        for (std::size_t k = 0; k < summaryWords_; ++k)
+            for (Word bits = summary[k]; bits != 0; bits &= bits - 1) {
+                const std::size_t i = 64 * k + static_cast<std::size_t>(std::countr_zero(bits));
+                black[i] &= ~made[i];
+                marked[i] |= made[i];
+            }
     }
+    Word any = 0;
+    for (std::size_t k = 0; k < summaryWords_; ++k) any |= summary[k];
     whitened_[static_cast<std::size_t>(r)] |= any != 0;
 }
 
-void DensePasses::WhitenMarks(std::ptrdiff_t r) {
+// The marks of row r, which lie in the words of its summary, whitened.
+void DensePasses::WhitenMarks(int pass, std::ptrdiff_t r) {
     if (r < 0) return;
     Word* white = At(r, kWhite);
     Word* marked = At(r, kMarked);
-    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-        white[i] |= marked[i];
-        marked[i] = 0;
-    }
+    const Word* summary = Summary(pass, r);
+    for (std::size_t k = 0; k < summaryWords_; ++k)
+        for (Word bits = summary[k]; bits != 0; bits &= bits - 1) {
+            const std::size_t i = 64 * k + static_cast<std::size_t>(std::countr_zero(bits));
+            white[i] |= marked[i];
+            marked[i] = 0;
+        }
 }
 
 // White now and not in the plane, which the passes leave as it was until

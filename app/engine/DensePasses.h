@@ -107,16 +107,22 @@ private:
     platform::ZeroedArray<Word>& MadePlane(int pass) {
         return madePlanes_[static_cast<std::size_t>(pass) % madePlanes_.size()];
     }
+    // Row r of the summary of a plane of what a pass whitened: bit j of word
+    // k is set where word 64k + j of row r is not 0, and every word whose
+    // bit is clear is 0. A word of frame at each end, a row above and below.
+    Word* Summary(int pass, std::ptrdiff_t r) {
+        auto& summary = summaries_[static_cast<std::size_t>(pass) % summaries_.size()];
+        return &summary[static_cast<std::size_t>(r + 1) * (summaryWords_ + 2) + 1];
+    }
 
     // kFirst: the first pass, which decides every black border pixel; a
-    // later one only those next to a pixel the pass before whitened.
+    // later one only the words next to one the pass before whitened in.
     template <bool kAnyMarks, bool kFirst>
-    std::uint64_t DecideRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made,
-                            const platform::ZeroedArray<Word>& madeBefore);
-    void MarkRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made);
+    std::uint64_t DecideRow(int pass, std::ptrdiff_t r);
+    void MarkRow(int pass, std::ptrdiff_t r, bool all);
     Word Gone(const Word* white, const Cell* cells, std::size_t i) const;
     static void WhitenCells(Cell* p, Word gone);
-    void WhitenMarks(std::ptrdiff_t r);
+    void WhitenMarks(int pass, std::ptrdiff_t r);
 
     int width_;
     int height_;
@@ -127,7 +133,9 @@ private:
     // reads the one of the pass before while, on two threads, the pass
     // before that may still be running.
     std::vector<platform::ZeroedArray<Word>> madePlanes_;
-    platform::ZeroedArray<std::uint8_t> whitened_;  // rows where a pixel was whitened
+    std::vector<platform::ZeroedArray<Word>> summaries_;  // of madePlanes_, by the same index
+    std::size_t summaryWords_ = 0;                        // a row's, without the frame
+    platform::ZeroedArray<std::uint8_t> whitened_;        // rows where a pixel was whitened
     // Marks in the picture before the first pass, which it reads anywhere
     // around a pixel; later passes find marks only in the row above and to
     // the left, their own.

@@ -15,8 +15,8 @@ namespace {
 using circuit::Word;
 
 // The 64 neighbourhoods codes first .. first + 63 as the lanes of a ring.
-circuit::Ring RingOfCodes(int first) {
-    circuit::Ring ring{};
+circuit::Ring<> RingOfCodes(int first) {
+    circuit::Ring<> ring{};
     for (int lane = 0; lane < 64; ++lane) {
         const auto code = static_cast<NeighbourhoodCode>(first + lane);
         for (int k = 0; k < 8; ++k) {
@@ -89,7 +89,7 @@ bool Apply(Word fixed, Word value, int lane, bool leftGoes) {
 TEST(RemovalCircuit, DecisionsGiveBothOutcomesOfTheLeftNeighbour) {
     int dependsOnLeft = 0;
     for (int first = 0; first < kNeighbourhoodCodes; first += 64) {
-        const circuit::Ring ring = RingOfCodes(first);
+        const circuit::Ring<> ring = RingOfCodes(first);
         const circuit::Decisions d = circuit::DecisionsOf(ring, circuit::kAll);
         const circuit::Decisions white = circuit::DecisionsOf(ring, 0);
         for (int lane = 0; lane < 64; ++lane) {
