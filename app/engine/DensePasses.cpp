@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #ifdef __SSE2__
@@ -64,13 +65,44 @@ unsigned Count(Word bits) {
     return static_cast<unsigned>((bits * 0x0101010101010101ull) >> 56);
 }
 
-// The neighbour to the left (x - 1) and to the right (x + 1) of each bit of
-// word p[0], across the words beside it.
-[[gnu::always_inline]] inline Word Left(const Word* p) {
-    return p[0] << 1 | p[-1] >> 63;
+using circuit::Word2;
+
+template <class W>
+constexpr int kLanes = sizeof(W) / sizeof(Word);
+
+// W from the words at p onwards, and lane l of it.
+template <class W>
+[[gnu::always_inline]] inline W Load(const Word* p) {
+    if constexpr (std::is_same_v<W, Word>) {
+        return *p;
+    } else {
+        W v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
 }
-[[gnu::always_inline]] inline Word Right(const Word* p) {
-    return p[0] >> 1 | p[1] << 63;
+template <class W>
+[[gnu::always_inline]] inline Word Lane(W v, int l) {
+    if constexpr (std::is_same_v<W, Word>) {
+        return v;
+    } else {
+        return v[l];
+    }
+}
+template <class W>
+[[gnu::always_inline]] inline void Store(Word* p, W v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The neighbour to the left (x - 1) and to the right (x + 1) of each bit of
+// the words at p, across the words beside them.
+template <class W>
+[[gnu::always_inline]] inline W Left(const Word* p) {
+    return Load<W>(p) << 1 | Load<W>(p - 1) >> 63;
+}
+template <class W>
+[[gnu::always_inline]] inline W Right(const Word* p) {
+    return Load<W>(p) >> 1 | Load<W>(p + 1) << 63;
 }
 
 // Word i of rows r - 1, r and r + 1 of the white plane; the black and the
@@ -89,68 +121,59 @@ struct RowRing {
     const Word* down;
 };
 
-// The ring of the 64 pixels of a word, read from the planes as the circuit
-// asks for it. Without marks in the picture, a pass finds marks only in the
-// row above and to the left (its own): none in N0 and N4 .. N7.
-template <bool kAnyMarks>
+// The ring of the pixels of the words from i on, read from the planes as
+// the circuit asks for it. Without marks in the picture, a pass finds marks
+// only in the row above and to the left (its own): none in N0 and N4 .. N7.
+template <class W, bool kAnyMarks>
 struct PlaneRing {
     RowsAround at;
 
-    [[gnu::always_inline]] Word Of(std::ptrdiff_t p, int k) const {
+    [[gnu::always_inline]] W Of(std::ptrdiff_t p, int k) const {
         const std::ptrdiff_t o = p * at.plane;
         switch (k) {
             case 0:
-                return Right(at.here + o);
+                return Right<W>(at.here + o);
             case 1:
-                return Right(at.up + o);
+                return Right<W>(at.up + o);
             case 2:
-                return at.up[o];
+                return Load<W>(at.up + o);
             case 3:
-                return Left(at.up + o);
+                return Left<W>(at.up + o);
             case 4:
-                return Left(at.here + o);
+                return Left<W>(at.here + o);
             case 5:
-                return Left(at.down + o);
+                return Left<W>(at.down + o);
             case 6:
-                return at.down[o];
+                return Load<W>(at.down + o);
             default:
-                return Right(at.down + o);
+                return Right<W>(at.down + o);
         }
     }
-    [[gnu::always_inline]] Word White(int k) const { return Of(0, k); }
-    [[gnu::always_inline]] Word Black(int k) const { return Of(1, k); }
-    [[gnu::always_inline]] Word Marked(int k) const {
-        if (!kAnyMarks && (k == 0 || k >= 4)) return 0;
+    [[gnu::always_inline]] W White(int k) const { return Of(0, k); }
+    [[gnu::always_inline]] W Black(int k) const { return Of(1, k); }
+    [[gnu::always_inline]] W Marked(int k) const {
+        if (!kAnyMarks && (k == 0 || k >= 4)) return W{};
         return Of(2, k);
     }
 };
 
-// The decisions of the 64 pixels of a word (`at` at word i), given the
-// decision of the pixel before in `carry`. `before` is what the pass before
-// whitened in rows r - 1 .. r + 1, at word i (unread in the first pass).
-template <bool kAnyMarks, bool kFirst>
-[[gnu::always_inline]] inline Word DecideWord(const RowsAround& at, const RowRing& before,
-                                              bool& carry) {
+// The pixels of word i (`at` at word i) that may go: black, with a white
+// edge neighbour and, after the first pass, next to a pixel the pass before
+// whitened (`before`, its rows r - 1 .. r + 1 at word i). Everywhere else the
+// decision is "stays", and so is the carry.
+template <bool kFirst>
+[[gnu::always_inline]] inline Word MayGo(const RowsAround& at, const RowRing& before) {
     const Word* white = at.here;
-    const Word black = white[at.plane];
-    Word centre = black;
+    Word centre = white[at.plane];
     if constexpr (!kFirst) {
-        // A pixel stays unless a neighbour was whitened by the pass before
-        // (Thinning.cpp).
+        // Thinning.cpp: a pixel stays unless a neighbour was whitened.
         const auto whitenedAt = [&](std::ptrdiff_t j) {
             return before.up[j] | before.here[j] | before.down[j];
         };
         const Word near = whitenedAt(0);
         centre &= near | near << 1 | near >> 1 | whitenedAt(-1) >> 63 | whitenedAt(1) << 63;
     }
-    // Only a black pixel with a white edge neighbour may go; elsewhere
-    // every decision is "stays", and so is the carry.
-    if ((centre & (Left(white) | Right(white) | at.up[0] | at.down[0])) == 0) {
-        carry = false;
-        return 0;
-    }
-    const circuit::Decisions d = circuit::DecisionsOf(PlaneRing<kAnyMarks>{at}, black);
-    return circuit::ResolveChain(d.fixed, d.value, carry);
+    return centre & (Left<Word>(white) | Right<Word>(white) | at.up[0] | at.down[0]);
 }
 
 }  // namespace
@@ -171,6 +194,15 @@ std::size_t DensePasses::MostBytes(int width, int height) {
                sizeof(Word) +
            static_cast<std::size_t>(height);  // the rows whitened
 }
+
+// The words of a row made ready for the carry (circuit::ChainWord), in the
+// order of the row: its own for each thread.
+struct DensePasses::ReadyWords {
+    explicit ReadyWords(std::size_t words)
+        : sum(words + 1), unfixed(words + 1), base(words + 1), word(words + 1) {}
+    std::vector<Word> sum, unfixed, base;
+    std::vector<std::size_t> word;
+};
 
 DensePasses::DensePasses(const StatePlane& plane)
     : width_(plane.Width()),
@@ -265,13 +297,14 @@ bool DensePasses::Pass(int pass, Schedule& schedule, const std::atomic<bool>& st
     std::atomic<std::int64_t>& ready = schedule.ready[pass % 3];
     const std::int64_t base = static_cast<std::int64_t>(pass) * (height_ + 1);
     std::uint64_t marked = 0;
+    ReadyWords words(wordsPerRow_);
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         if (stop.load(std::memory_order_relaxed)) return false;
         const std::int64_t rowsBefore = std::min<std::int64_t>(r + 2, height_);
         if (before && !WaitFor(*before, base - (height_ + 1) + rowsBefore, stop)) return false;
-        marked += pass == 1 ? (anyMarks_ ? DecideRow<true, true>(pass, r)
-                                         : DecideRow<false, true>(pass, r))
-                            : DecideRow<false, false>(pass, r);
+        marked += pass == 1 ? (anyMarks_ ? DecideRow<true, true>(pass, r, words)
+                                         : DecideRow<false, true>(pass, r, words))
+                            : DecideRow<false, false>(pass, r, words);
         MarkRow(pass, r, pass == 1 && anyMarks_);
         // Row r - 1 is read no more.
         WhitenMarks(pass, r - 1);
@@ -317,7 +350,7 @@ void DensePasses::Decide(int pass, std::uint64_t marked, Schedule& schedule) {
 }
 
 template <bool kAnyMarks, bool kFirst>
-std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r) {
+std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r, ReadyWords& ready) {
     Word* made = Made(MadePlane(pass), r);
     Word* summary = Summary(pass, r);
     // What an older pass left in the plane.
@@ -330,47 +363,90 @@ std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r) {
     const RowsAround row{At(r - 1, kWhite), At(r, kWhite), At(r + 1, kWhite), plane};
     const platform::ZeroedArray<Word>& madeBefore = MadePlane(pass - 1);
     const RowRing before{Made(madeBefore, r - 1), Made(madeBefore, r), Made(madeBefore, r + 1)};
-    std::uint64_t count = 0;
-    bool carry = false;
-    const auto decide = [&](std::size_t i) __attribute__((always_inline)) {
+    // The circuit on the words from i on, one a lane of W, and the part of
+    // the chain that needs no carry.
+    std::size_t slots = 0;
+    const auto prepare = [&]<class W>(std::size_t i, W) __attribute__((always_inline)) {
         const auto at = static_cast<std::ptrdiff_t>(i);
-        const Word goes = DecideWord<kAnyMarks, kFirst>(
-            {row.up + at, row.here + at, row.down + at, plane},
-            {before.up + at, before.here + at, before.down + at}, carry);
-        made[i] = goes;
-        if (goes != 0) {
-            summary[i / 64] |= Word{1} << (i % 64);
-            count += Count(goes);
+        const RowsAround around{row.up + at, row.here + at, row.down + at, plane};
+        const W black = Load<W>(around.here + plane);
+        const circuit::Decisions d = circuit::DecisionsOf(PlaneRing<W, kAnyMarks>{around}, black);
+        const circuit::ChainWord<W> chain = circuit::PrepareChain(d.fixed, d.value);
+        Store(&ready.sum[slots], chain.sum);
+        Store(&ready.unfixed[slots], chain.unfixed);
+        Store(&ready.base[slots], chain.base);
+        for (int l = 0; l < kLanes<W>; ++l) ready.word[slots + l] = i + l;
+        slots += kLanes<W>;
+    };
+    // The words that may go are found first, without a branch for each, and
+    // then made ready two a step (the second whether it may go or not, the
+    // last alone if the row has an odd number).
+    std::size_t next = 0;  // the word after the last made ready
+    const auto decideAmong = [&](std::size_t k, Word words) __attribute__((always_inline)) {
+        Word mayGo = 0;
+        for (; words != 0; words &= words - 1) {
+            const auto b = static_cast<unsigned>(std::countr_zero(words));
+            const auto at = static_cast<std::ptrdiff_t>(64 * k + b);
+            const Word bits = MayGo<kFirst>({row.up + at, row.here + at, row.down + at, plane},
+                                            {before.up + at, before.here + at, before.down + at});
+            mayGo |= static_cast<Word>(bits != 0) << b;
+        }
+        // Decided with the word before, the last of the summary word before.
+        if (next > 64 * k) mayGo &= ~Word{1};
+        while (mayGo != 0) {
+            const auto b = static_cast<unsigned>(std::countr_zero(mayGo));
+            const std::size_t i = 64 * k + b;
+            if (i + 2 <= wordsPerRow_) {
+                prepare(i, Word2{});
+                mayGo &= ~(Word{3} << b);
+                next = i + 2;
+            } else {
+                prepare(i, Word{});
+                mayGo &= mayGo - 1;
+                next = i + 1;
+            }
         }
     };
-    if constexpr (kFirst) {
-        for (std::size_t i = 0; i < wordsPerRow_; ++i) decide(i);
+    const unsigned tail = static_cast<unsigned>(wordsPerRow_ % 64);
+    const Word inLast = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
+    // Then the carry through them, in order: a word between two of them
+    // decides nothing, and its carry is "stays".
+    const auto resolve = [&] {
+        std::uint64_t count = 0;
+        bool carry = false;
+        std::size_t after = 0;  // the word after the last resolved
+        for (std::size_t s = 0; s < slots; ++s) {
+            const std::size_t i = ready.word[s];
+            carry = carry && i == after;
+            const Word goes =
+                circuit::ResolveChain(ready.sum[s], ready.unfixed[s], ready.base[s], carry);
+            made[i] = goes;
+            summary[i / 64] |= static_cast<Word>(goes != 0) << (i % 64);
+            count += Count(goes);
+            after = i + 1;
+        }
         return count;
+    };
+    if constexpr (kFirst) {
+        for (std::size_t k = 0; k < summaryWords_; ++k)
+            decideAmong(k, k + 1 == summaryWords_ ? inLast : ~Word{0});
+        return resolve();
     }
     // The words next to one the pass before whitened in, in rows r - 1 ..
-    // r + 1; a word between them decides nothing, and its carry is "stays".
+    // r + 1.
     const Word* upSummary = Summary(pass - 1, r - 1);
     const Word* hereSummary = Summary(pass - 1, r);
     const Word* downSummary = Summary(pass - 1, r + 1);
     const auto near = [&](std::ptrdiff_t k) {
         return upSummary[k] | hereSummary[k] | downSummary[k];
     };
-    const unsigned tail = static_cast<unsigned>(wordsPerRow_ % 64);
-    const Word inLast = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
-    std::size_t next = 0;  // the word after the last decided
     for (std::size_t k = 0; k < summaryWords_; ++k) {
         const auto at = static_cast<std::ptrdiff_t>(k);
         const Word n = near(at);
-        Word words = n | n << 1 | n >> 1 | near(at - 1) >> 63 | near(at + 1) << 63;
-        if (k + 1 == summaryWords_) words &= inLast;
-        for (; words != 0; words &= words - 1) {
-            const std::size_t i = 64 * k + static_cast<std::size_t>(std::countr_zero(words));
-            if (i != next) carry = false;
-            decide(i);
-            next = i + 1;
-        }
+        const Word words = n | n << 1 | n >> 1 | near(at - 1) >> 63 | near(at + 1) << 63;
+        decideAmong(k, k + 1 == summaryWords_ ? words & inLast : words);
     }
-    return count;
+    return resolve();
 }
 
 // The row's decisions: black to marked. The row's marks, its own and, with

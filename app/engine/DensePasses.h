@@ -117,8 +117,9 @@ private:
 
     // kFirst: the first pass, which decides every black border pixel; a
     // later one only the words next to one the pass before whitened in.
+    struct ReadyWords;
     template <bool kAnyMarks, bool kFirst>
-    std::uint64_t DecideRow(int pass, std::ptrdiff_t r);
+    std::uint64_t DecideRow(int pass, std::ptrdiff_t r, ReadyWords& ready);
     void MarkRow(int pass, std::ptrdiff_t r, bool all);
     Word Gone(const Word* white, const Cell* cells, std::size_t i) const;
     static void WhitenCells(Cell* p, Word gone);

@@ -22,6 +22,11 @@ namespace circuit {
 using Word = std::uint64_t;
 inline constexpr Word kAll = ~Word{0};
 
+// Two words side by side as one, which the processor works on in one step
+// where it has 128-bit registers (SSE2, NEON).
+using Word2 = Word __attribute__((vector_size(2 * sizeof(Word))));
+static_assert(sizeof(Word2) == 2 * sizeof(Word), "two words to a vector");
+
 template <class W>
 [[gnu::always_inline]] constexpr W All() {
     return ~W{};
