@@ -1,5 +1,10 @@
 #include "app/engine/DensePasses.h"
 
+// The 256-bit words never cross a call: every function that takes or gives
+// one is inlined into the code built for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -25,6 +30,18 @@ static_assert(static_cast<int>(Cell::White) == 0 && static_cast<int>(Cell::Black
 namespace {
 
 std::atomic<DenseChoice> chosen{DenseChoice::ByShare};
+std::atomic<bool> wideAllowed{true};
+
+bool WideWords() {
+    if (!wideAllowed.load(std::memory_order_relaxed)) return false;
+#ifdef CORVANEL_WIDE_WORDS
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return has;
+#else
+    return false;
+#endif
+}
 
 using Word = std::uint64_t;
 
@@ -157,23 +174,23 @@ struct PlaneRing {
     }
 };
 
-// The pixels of word i (`at` at word i) that may go: black, with a white
-// edge neighbour and, after the first pass, next to a pixel the pass before
-// whitened (`before`, its rows r - 1 .. r + 1 at word i). Everywhere else the
-// decision is "stays", and so is the carry.
-template <bool kFirst>
-[[gnu::always_inline]] inline Word MayGo(const RowsAround& at, const RowRing& before) {
+// The pixels of the words from i on (`at` at word i, a lane of W each) that
+// may go: black, with a white edge neighbour and, after the first pass, next
+// to a pixel the pass before whitened (`before`, its rows r - 1 .. r + 1 at
+// word i). Everywhere else the decision is "stays", and so is the carry.
+template <class W, bool kFirst>
+[[gnu::always_inline]] inline W MayGo(const RowsAround& at, const RowRing& before) {
     const Word* white = at.here;
-    Word centre = white[at.plane];
+    W centre = Load<W>(white + at.plane);
     if constexpr (!kFirst) {
         // Thinning.cpp: a pixel stays unless a neighbour was whitened.
         const auto whitenedAt = [&](std::ptrdiff_t j) {
-            return before.up[j] | before.here[j] | before.down[j];
+            return Load<W>(before.up + j) | Load<W>(before.here + j) | Load<W>(before.down + j);
         };
-        const Word near = whitenedAt(0);
+        const W near = whitenedAt(0);
         centre &= near | near << 1 | near >> 1 | whitenedAt(-1) >> 63 | whitenedAt(1) << 63;
     }
-    return centre & (Left<Word>(white) | Right<Word>(white) | at.up[0] | at.down[0]);
+    return centre & (Left<W>(white) | Right<W>(white) | Load<W>(at.up) | Load<W>(at.down));
 }
 
 }  // namespace
@@ -183,6 +200,9 @@ void ChooseDensePasses(DenseChoice choice) {
 }
 DenseChoice DensePassesChosen() {
     return chosen.load(std::memory_order_relaxed);
+}
+void AllowWideWords(bool allow) {
+    wideAllowed.store(allow, std::memory_order_relaxed);
 }
 
 std::size_t DensePasses::MostBytes(int width, int height) {
@@ -249,6 +269,7 @@ DensePasses::DensePasses(const StatePlane& plane)
 DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop,
                                       ThinningProgress* progress, const GoesOn& goesOn) {
     Schedule schedule{goesOn, threads >= 2 ? 2 : 1};
+    wide_ = WideWords();
     // A pass reads what the pass before whitened while, on two threads, the
     // pass before that may still run.
     const int planes = schedule.step + 1;
@@ -351,6 +372,25 @@ void DensePasses::Decide(int pass, std::uint64_t marked, Schedule& schedule) {
 
 template <bool kAnyMarks, bool kFirst>
 std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r, ReadyWords& ready) {
+#ifdef CORVANEL_WIDE_WORDS
+    if (wide_) return DecideRowWide<kAnyMarks, kFirst>(pass, r, ready);
+#endif
+    return DecideRowWith<Word2, kAnyMarks, kFirst>(pass, r, ready);
+}
+
+#ifdef CORVANEL_WIDE_WORDS
+template <bool kAnyMarks, bool kFirst>
+CORVANEL_WIDE_WORDS std::uint64_t DensePasses::DecideRowWide(int pass, std::ptrdiff_t r,
+                                                             ReadyWords& ready) {
+    return DecideRowWith<circuit::Word4, kAnyMarks, kFirst>(pass, r, ready);
+}
+#endif
+
+// W: the most words the circuit runs on in one step.
+template <class W, bool kAnyMarks, bool kFirst>
+[[gnu::always_inline]] inline std::uint64_t DensePasses::DecideRowWith(int pass, std::ptrdiff_t r,
+                                                                       ReadyWords& ready) {
+    constexpr std::size_t kStep = kLanes<W>;
     Word* made = Made(MadePlane(pass), r);
     Word* summary = Summary(pass, r);
     // What an older pass left in the plane.
@@ -363,55 +403,84 @@ std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r, ReadyWords& rea
     const RowsAround row{At(r - 1, kWhite), At(r, kWhite), At(r + 1, kWhite), plane};
     const platform::ZeroedArray<Word>& madeBefore = MadePlane(pass - 1);
     const RowRing before{Made(madeBefore, r - 1), Made(madeBefore, r), Made(madeBefore, r + 1)};
-    // The circuit on the words from i on, one a lane of W, and the part of
+    const auto around = [&](std::size_t i) __attribute__((always_inline)) {
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        return RowsAround{row.up + at, row.here + at, row.down + at, plane};
+    };
+    const auto beforeAround = [&](std::size_t i) __attribute__((always_inline)) {
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        return RowRing{before.up + at, before.here + at, before.down + at};
+    };
+    // Bit b of the result set where word first + b may go, for words `words`
+    // of the 64 from `first` (those within the row): one at a time where
+    // they are few, else every word of them, kStep a step.
+    const auto mayGoAmong = [&](std::size_t first, Word words) __attribute__((always_inline)) {
+        Word mayGo = 0;
+        if (Count(words) < 16) {
+            for (; words != 0; words &= words - 1) {
+                const auto b = static_cast<unsigned>(std::countr_zero(words));
+                const Word bits = MayGo<Word, kFirst>(around(first + b), beforeAround(first + b));
+                mayGo |= static_cast<Word>(bits != 0) << b;
+            }
+            return mayGo;
+        }
+        const std::size_t end = std::min(first + 64, wordsPerRow_);
+        std::size_t i = first;
+        for (; i + kStep <= end; i += kStep) {
+            const W bits = MayGo<W, kFirst>(around(i), beforeAround(i));
+            for (std::size_t l = 0; l < kStep; ++l)
+                mayGo |= static_cast<Word>(Lane(bits, static_cast<int>(l)) != 0) << (i - first + l);
+        }
+        for (; i < end; ++i) {
+            const Word bits = MayGo<Word, kFirst>(around(i), beforeAround(i));
+            mayGo |= static_cast<Word>(bits != 0) << (i - first);
+        }
+        return mayGo & words;
+    };
+    // The circuit on the words from i on, one a lane of V, and the part of
     // the chain that needs no carry.
     std::size_t slots = 0;
-    const auto prepare = [&]<class W>(std::size_t i, W) __attribute__((always_inline)) {
-        const auto at = static_cast<std::ptrdiff_t>(i);
-        const RowsAround around{row.up + at, row.here + at, row.down + at, plane};
-        const W black = Load<W>(around.here + plane);
-        const circuit::Decisions d = circuit::DecisionsOf(PlaneRing<W, kAnyMarks>{around}, black);
-        const circuit::ChainWord<W> chain = circuit::PrepareChain(d.fixed, d.value);
+    const auto prepare = [&]<class V>(std::size_t i, V) __attribute__((always_inline)) {
+        const RowsAround at = around(i);
+        const V black = Load<V>(at.here + plane);
+        const circuit::Decisions d = circuit::DecisionsOf(PlaneRing<V, kAnyMarks>{at}, black);
+        const circuit::ChainWord<V> chain = circuit::PrepareChain(d.fixed, d.value);
         Store(&ready.sum[slots], chain.sum);
         Store(&ready.unfixed[slots], chain.unfixed);
         Store(&ready.base[slots], chain.base);
-        for (int l = 0; l < kLanes<W>; ++l) ready.word[slots + l] = i + l;
-        slots += kLanes<W>;
+        for (int l = 0; l < kLanes<V>; ++l) ready.word[slots + l] = i + l;
+        slots += kLanes<V>;
     };
     // The words that may go are found first, without a branch for each, and
-    // then made ready two a step (the second whether it may go or not, the
-    // last alone if the row has an odd number).
+    // then made ready kStep a step from each (the others whether they may
+    // go or not; near the row's end fewer).
     std::size_t next = 0;  // the word after the last made ready
-    const auto decideAmong = [&](std::size_t k, Word words) __attribute__((always_inline)) {
-        Word mayGo = 0;
-        for (; words != 0; words &= words - 1) {
-            const auto b = static_cast<unsigned>(std::countr_zero(words));
-            const auto at = static_cast<std::ptrdiff_t>(64 * k + b);
-            const Word bits = MayGo<kFirst>({row.up + at, row.here + at, row.down + at, plane},
-                                            {before.up + at, before.here + at, before.down + at});
-            mayGo |= static_cast<Word>(bits != 0) << b;
-        }
-        // Decided with the word before, the last of the summary word before.
-        if (next > 64 * k) mayGo &= ~Word{1};
+    const auto prepareAmong = [&](std::size_t k, Word words) __attribute__((always_inline)) {
+        const std::size_t first = 64 * k;
+        Word mayGo = mayGoAmong(first, words);
+        // Made ready with words of the 64 before.
+        if (next > first) mayGo &= ~Word{0} << (next - first);
         while (mayGo != 0) {
             const auto b = static_cast<unsigned>(std::countr_zero(mayGo));
-            const std::size_t i = 64 * k + b;
-            if (i + 2 <= wordsPerRow_) {
+            const std::size_t i = first + b;
+            if (i + kStep <= wordsPerRow_) {
+                prepare(i, W{});
+                next = i + kStep;
+            } else if (i + 2 <= wordsPerRow_) {
                 prepare(i, Word2{});
-                mayGo &= ~(Word{3} << b);
                 next = i + 2;
             } else {
                 prepare(i, Word{});
-                mayGo &= mayGo - 1;
                 next = i + 1;
             }
+            mayGo = next - first >= 64 ? 0 : mayGo & ~Word{0} << (next - first);
         }
     };
     const unsigned tail = static_cast<unsigned>(wordsPerRow_ % 64);
     const Word inLast = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
     // Then the carry through them, in order: a word between two of them
     // decides nothing, and its carry is "stays".
-    const auto resolve = [&] {
+    const auto resolve = [&]() __attribute__((always_inline)) {
         std::uint64_t count = 0;
         bool carry = false;
         std::size_t after = 0;  // the word after the last resolved
@@ -429,7 +498,7 @@ std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r, ReadyWords& rea
     };
     if constexpr (kFirst) {
         for (std::size_t k = 0; k < summaryWords_; ++k)
-            decideAmong(k, k + 1 == summaryWords_ ? inLast : ~Word{0});
+            prepareAmong(k, k + 1 == summaryWords_ ? inLast : ~Word{0});
         return resolve();
     }
     // The words next to one the pass before whitened in, in rows r - 1 ..
@@ -444,7 +513,7 @@ std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r, ReadyWords& rea
         const auto at = static_cast<std::ptrdiff_t>(k);
         const Word n = near(at);
         const Word words = n | n << 1 | n >> 1 | near(at - 1) >> 63 | near(at + 1) << 63;
-        decideAmong(k, k + 1 == summaryWords_ ? words & inLast : words);
+        if (words != 0) prepareAmong(k, k + 1 == summaryWords_ ? words & inLast : words);
     }
     return resolve();
 }

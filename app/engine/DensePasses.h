@@ -28,6 +28,12 @@
 // their last pass, whitened, to the light passes that go on from there.
 class PictureRows;
 
+// On x86-64 the circuit runs four words a step where the processor has
+// AVX2 (the rows are decided by a copy of the code built for it).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CORVANEL_WIDE_WORDS [[gnu::target("avx2,bmi,bmi2,popcnt")]]
+#endif
+
 class DensePasses {
 public:
     explicit DensePasses(const StatePlane& plane);
@@ -120,6 +126,12 @@ private:
     struct ReadyWords;
     template <bool kAnyMarks, bool kFirst>
     std::uint64_t DecideRow(int pass, std::ptrdiff_t r, ReadyWords& ready);
+    template <class W, bool kAnyMarks, bool kFirst>
+    std::uint64_t DecideRowWith(int pass, std::ptrdiff_t r, ReadyWords& ready);
+#ifdef CORVANEL_WIDE_WORDS
+    template <bool kAnyMarks, bool kFirst>
+    CORVANEL_WIDE_WORDS std::uint64_t DecideRowWide(int pass, std::ptrdiff_t r, ReadyWords& ready);
+#endif
     void MarkRow(int pass, std::ptrdiff_t r, bool all);
     Word Gone(const Word* white, const Cell* cells, std::size_t i) const;
     static void WhitenCells(Cell* p, Word gone);
@@ -142,6 +154,7 @@ private:
     // the left, their own.
     bool anyMarks_ = false;
     Word inRow_ = ~Word{0};  // the bits of a row's last word within the width
+    bool wide_ = false;      // the circuit four words a step
 };
 
 // Which passes run on bit-planes: those that decide a large share of the
@@ -149,3 +162,7 @@ private:
 enum class DenseChoice { ByShare, Always, Never };
 void ChooseDensePasses(DenseChoice choice);
 DenseChoice DensePassesChosen();
+// Whether the dense passes run the circuit on the widest words the processor
+// has (the default), or two words a step everywhere. For tests and
+// measurements.
+void AllowWideWords(bool allow);

@@ -26,6 +26,9 @@ inline constexpr Word kAll = ~Word{0};
 // where it has 128-bit registers (SSE2, NEON).
 using Word2 = Word __attribute__((vector_size(2 * sizeof(Word))));
 static_assert(sizeof(Word2) == 2 * sizeof(Word), "two words to a vector");
+// Four, in one step where it has 256-bit registers (AVX2).
+using Word4 = Word __attribute__((vector_size(4 * sizeof(Word))));
+static_assert(sizeof(Word4) == 4 * sizeof(Word), "four words to a vector");
 
 template <class W>
 [[gnu::always_inline]] constexpr W All() {

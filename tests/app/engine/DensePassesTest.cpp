@@ -107,6 +107,40 @@ TEST(RemovalCircuit, DecisionsGiveBothOutcomesOfTheLeftNeighbour) {
     EXPECT_GT(dependsOnLeft, 0);
 }
 
+// Two lanes of a vector hold two runs of neighbourhoods of their own: each
+// lane's decisions, and the part of the chain made ready from them, are
+// those of its run alone.
+TEST(RemovalCircuit, EachLaneOfAVectorDecidesItsOwnNeighbourhoods) {
+    for (int first = 0; first < kNeighbourhoodCodes; first += 2 * 64) {
+        const circuit::Ring<> lanes[2] = {RingOfCodes(first), RingOfCodes(first + 64)};
+        // The second lane's pixels black only every other one.
+        const Word black[2] = {circuit::kAll, 0x5555555555555555ull};
+        circuit::Ring<circuit::Word2> ring{};
+        for (int k = 0; k < 8; ++k)
+            for (int l = 0; l < 2; ++l) {
+                ring.white[k][l] = lanes[l].white[k];
+                ring.black[k][l] = lanes[l].black[k];
+                ring.marked[k][l] = lanes[l].marked[k];
+            }
+        const circuit::Decisions both =
+            circuit::DecisionsOf(ring, circuit::Word2{black[0], black[1]});
+        const circuit::ChainWord ready = circuit::PrepareChain(both.fixed, both.value);
+        for (int l = 0; l < 2; ++l) {
+            const circuit::Decisions one = circuit::DecisionsOf(lanes[l], black[l]);
+            ASSERT_EQ(both.fixed[l], one.fixed) << first << ", lane " << l;
+            ASSERT_EQ(both.value[l], one.value) << first << ", lane " << l;
+            for (const bool carryIn : {false, true}) {
+                bool carry = carryIn, laneCarry = carryIn;
+                ASSERT_EQ(
+                    circuit::ResolveChain(ready.sum[l], ready.unfixed[l], ready.base[l], laneCarry),
+                    circuit::ResolveChain(one.fixed, one.value, carry))
+                    << first << ", lane " << l;
+                ASSERT_EQ(laneCarry, carry);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The carry chain against the decisions one pixel after another
 
