@@ -17,7 +17,8 @@
 namespace circuit {
 
 // The parity of the bits of `bits` up to and including each bit.
-[[gnu::always_inline]] constexpr std::uint64_t PrefixParity(std::uint64_t bits) {
+template <class W>
+[[gnu::always_inline]] constexpr W PrefixParity(W bits) {
     bits ^= bits << 1;
     bits ^= bits << 2;
     bits ^= bits << 4;
@@ -27,21 +28,45 @@ namespace circuit {
     return bits;
 }
 
-// The decisions of 64 pixels, given the decision of the pixel before bit 0
-// in `carry`, which is left holding the decision of bit 63.
-[[gnu::always_inline]] constexpr std::uint64_t ResolveChain(std::uint64_t fixed,
-                                                            std::uint64_t value, bool& carry) {
-    const std::uint64_t parity = PrefixParity(value & ~fixed);
-    const std::uint64_t generate = fixed & (value ^ parity);
-    const std::uint64_t a = generate | ~fixed;
-    const std::uint64_t b = generate;
-    // The carry into each bit: the sum's bits less the addends'.
-    const unsigned __int128 sum = static_cast<unsigned __int128>(a) + b + (carry ? 1 : 0);
-    const std::uint64_t into = a ^ b ^ static_cast<std::uint64_t>(sum);
-    const std::uint64_t e = (fixed & generate) | (~fixed & into);
-    const std::uint64_t decided = e ^ parity;
+// What of a word's decisions does not depend on the pixel before it, so
+// that a row's words can be made ready side by side (and, as W, several at
+// once) before the carry runs through them.
+//
+// With a = generate | propagate and b = generate, the carry into each bit
+// is a ^ b ^ (a + b + carry in), and a ^ b is the unfixed bits. So
+// d = generate ^ P ^ (unfixed & ~(a + b + carry in)).
+template <class W>
+struct ChainWord {
+    W sum;      // a + b, without the carry in
+    W unfixed;  // propagate and invert
+    W base;     // generate ^ P
+};
+
+template <class W>
+[[gnu::always_inline]] constexpr ChainWord<W> PrepareChain(W fixed, W value) {
+    const W unfixed = ~fixed;
+    const W parity = PrefixParity(value & unfixed);
+    const W generate = fixed & (value ^ parity);
+    return {(generate | unfixed) + generate, unfixed, generate ^ parity};
+}
+
+// The decisions of the word, given the decision of the pixel before bit 0
+// in `carry`, which is left holding the decision of bit 63 (the carry out
+// of the sum is not needed: it is that decision).
+[[gnu::always_inline]] constexpr std::uint64_t ResolveChain(std::uint64_t sum,
+                                                            std::uint64_t unfixed,
+                                                            std::uint64_t base, bool& carry) {
+    const std::uint64_t decided = base ^ (unfixed & ~(sum + (carry ? 1 : 0)));
     carry = (decided >> 63) != 0;
     return decided;
+}
+
+// The decisions of 64 pixels from their functions, given the decision of
+// the pixel before bit 0 in `carry`, which is left holding that of bit 63.
+[[gnu::always_inline]] constexpr std::uint64_t ResolveChain(std::uint64_t fixed,
+                                                            std::uint64_t value, bool& carry) {
+    const ChainWord<std::uint64_t> word = PrepareChain(fixed, value);
+    return ResolveChain(word.sum, word.unfixed, word.base, carry);
 }
 
 }  // namespace circuit

@@ -1,10 +1,15 @@
 #include "app/engine/DensePasses.h"
 
+// The 256-bit words never cross a call: every function that takes or gives
+// one is inlined into the code built for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #ifdef __SSE2__
@@ -24,6 +29,18 @@ static_assert(static_cast<int>(Cell::White) == 0 && static_cast<int>(Cell::Black
 namespace {
 
 std::atomic<DenseChoice> chosen{DenseChoice::ByShare};
+std::atomic<bool> wideAllowed{true};
+
+bool WideWords() {
+    if (!wideAllowed.load(std::memory_order_relaxed)) return false;
+#ifdef CORVANEL_WIDE_WORDS
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return has;
+#else
+    return false;
+#endif
+}
 
 using Word = std::uint64_t;
 
@@ -64,13 +81,115 @@ unsigned Count(Word bits) {
     return static_cast<unsigned>((bits * 0x0101010101010101ull) >> 56);
 }
 
-// The neighbour to the left (x - 1) and to the right (x + 1) of each bit of
-// word p[0], across the words beside it.
-Word Left(const Word* p) {
-    return p[0] << 1 | p[-1] >> 63;
+using circuit::Word2;
+
+template <class W>
+constexpr int kLanes = sizeof(W) / sizeof(Word);
+
+// W from the words at p onwards, and lane l of it.
+template <class W>
+[[gnu::always_inline]] inline W Load(const Word* p) {
+    if constexpr (std::is_same_v<W, Word>) {
+        return *p;
+    } else {
+        W v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
 }
-Word Right(const Word* p) {
-    return p[0] >> 1 | p[1] << 63;
+template <class W>
+[[gnu::always_inline]] inline Word Lane(W v, int l) {
+    if constexpr (std::is_same_v<W, Word>) {
+        return v;
+    } else {
+        return v[l];
+    }
+}
+template <class W>
+[[gnu::always_inline]] inline void Store(Word* p, W v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The neighbour to the left (x - 1) and to the right (x + 1) of each bit of
+// the words at p, across the words beside them.
+template <class W>
+[[gnu::always_inline]] inline W Left(const Word* p) {
+    return Load<W>(p) << 1 | Load<W>(p - 1) >> 63;
+}
+template <class W>
+[[gnu::always_inline]] inline W Right(const Word* p) {
+    return Load<W>(p) >> 1 | Load<W>(p + 1) << 63;
+}
+
+// Word i of rows r - 1, r and r + 1 of the white plane; the black and the
+// marked plane of a row are `plane` and twice `plane` words on.
+struct RowsAround {
+    const Word* up;
+    const Word* here;
+    const Word* down;
+    std::ptrdiff_t plane;
+};
+
+// Word i of rows r - 1, r and r + 1 of a plane of what a pass whitened.
+struct RowRing {
+    const Word* up;
+    const Word* here;
+    const Word* down;
+};
+
+// The ring of the pixels of the words from i on, read from the planes as
+// the circuit asks for it. Without marks in the picture, a pass finds marks
+// only in the row above and to the left (its own): none in N0 and N4 .. N7.
+template <class W, bool kAnyMarks>
+struct PlaneRing {
+    RowsAround at;
+
+    [[gnu::always_inline]] W Of(std::ptrdiff_t p, int k) const {
+        const std::ptrdiff_t o = p * at.plane;
+        switch (k) {
+            case 0:
+                return Right<W>(at.here + o);
+            case 1:
+                return Right<W>(at.up + o);
+            case 2:
+                return Load<W>(at.up + o);
+            case 3:
+                return Left<W>(at.up + o);
+            case 4:
+                return Left<W>(at.here + o);
+            case 5:
+                return Left<W>(at.down + o);
+            case 6:
+                return Load<W>(at.down + o);
+            default:
+                return Right<W>(at.down + o);
+        }
+    }
+    [[gnu::always_inline]] W White(int k) const { return Of(0, k); }
+    [[gnu::always_inline]] W Black(int k) const { return Of(1, k); }
+    [[gnu::always_inline]] W Marked(int k) const {
+        if (!kAnyMarks && (k == 0 || k >= 4)) return W{};
+        return Of(2, k);
+    }
+};
+
+// The pixels of the words from i on (`at` at word i, a lane of W each) that
+// may go: black, with a white edge neighbour and, after the first pass, next
+// to a pixel the pass before whitened (`before`, its rows r - 1 .. r + 1 at
+// word i). Everywhere else the decision is "stays", and so is the carry.
+template <class W, bool kFirst>
+[[gnu::always_inline]] inline W MayGo(const RowsAround& at, const RowRing& before) {
+    const Word* white = at.here;
+    W centre = Load<W>(white + at.plane);
+    if constexpr (!kFirst) {
+        // Thinning.cpp: a pixel stays unless a neighbour was whitened.
+        const auto whitenedAt = [&](std::ptrdiff_t j) {
+            return Load<W>(before.up + j) | Load<W>(before.here + j) | Load<W>(before.down + j);
+        };
+        const W near = whitenedAt(0);
+        centre &= near | near << 1 | near >> 1 | whitenedAt(-1) >> 63 | whitenedAt(1) << 63;
+    }
+    return centre & (Left<W>(white) | Right<W>(white) | Load<W>(at.up) | Load<W>(at.down));
 }
 
 }  // namespace
@@ -80,6 +199,9 @@ void ChooseDensePasses(DenseChoice choice) {
 }
 DenseChoice DensePassesChosen() {
     return chosen.load(std::memory_order_relaxed);
+}
+void AllowWideWords(bool allow) {
+    wideAllowed.store(allow, std::memory_order_relaxed);
 }
 
 namespace {
@@ -105,7 +227,11 @@ std::size_t DensePasses::MostBytes(int width, int height, int threads) {
     // A pass reads what the pass before whitened while, on two threads, the
     // pass before that may still run.
     const std::size_t madePlanes = threads >= 2 ? 3 : 2;
-    return (3 + madePlanes) * MadeWords(width, height) * sizeof(Word) +
+    // Each with its summary, a bit a word.
+    const std::size_t summaryWords =
+        ((WordsPerRow(width) + 63) / 64 + 2) * (static_cast<std::size_t>(height) + 2);
+    return ((3 + madePlanes) * MadeWords(width, height) + madePlanes * summaryWords) *
+               sizeof(Word) +
            WordsPerRow(width) * static_cast<std::size_t>(height) * sizeof(Word) +
            static_cast<std::size_t>(height);  // the rows whitened
 }
@@ -119,6 +245,15 @@ std::size_t DensePasses::HandOverBytes(int width, int height, int threads) {
                              (2 * (kGiveBackStep + 2 * 4096) + kHugePage);
     return std::min(held, MostBytes(width, height, 1));
 }
+
+// The words of a row made ready for the carry (circuit::ChainWord), in the
+// order of the row: its own for each thread.
+struct DensePasses::ReadyWords {
+    explicit ReadyWords(std::size_t words)
+        : sum(words + 1), unfixed(words + 1), base(words + 1), word(words + 1) {}
+    std::vector<Word> sum, unfixed, base;
+    std::vector<std::size_t> word;
+};
 
 DensePasses::DensePasses(int width, int height, Cell frame)
     : width_(width),
@@ -191,12 +326,17 @@ void DensePasses::FillRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdiff
 DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop,
                                       ThinningProgress* progress, const GoesOn& goesOn) {
     Schedule schedule{goesOn, threads >= 2 ? 2 : 1};
+    wide_ = WideWords();
     // A pass reads what the pass before whitened while, on two threads, the
     // pass before that may still run.
     const int planes = schedule.step + 1;
-    while (madePlanes_.size() < static_cast<std::size_t>(planes))
+    summaryWords_ = (wordsPerRow_ + 63) / 64;
+    while (madePlanes_.size() < static_cast<std::size_t>(planes)) {
         madePlanes_.emplace_back((wordsPerRow_ + 2) * (static_cast<std::size_t>(height_) + 2),
                                  platform::Writing::Whole);
+        summaries_.emplace_back((summaryWords_ + 2) * (static_cast<std::size_t>(height_) + 2),
+                                platform::Writing::Whole);
+    }
     if (schedule.step == 1) {
         RunPasses(1, schedule, stop, progress);
     } else {
@@ -234,24 +374,23 @@ bool DensePasses::Pass(int pass, Schedule& schedule, const std::atomic<bool>& st
     // grows, so the pass after never mistakes one of an older pass for it.
     std::atomic<std::int64_t>& ready = schedule.ready[pass % 3];
     const std::int64_t base = static_cast<std::int64_t>(pass) * (height_ + 1);
-    platform::ZeroedArray<Word>& made = MadePlane(pass);
-    const platform::ZeroedArray<Word>& madeBefore = MadePlane(pass - 1);
     std::uint64_t marked = 0;
+    ReadyWords words(wordsPerRow_);
     for (std::ptrdiff_t r = 0; r < height_; ++r) {
         if (stop.load(std::memory_order_relaxed)) return false;
         const std::int64_t rowsBefore = std::min<std::int64_t>(r + 2, height_);
         if (before && !WaitFor(*before, base - (height_ + 1) + rowsBefore, stop)) return false;
-        marked += pass == 1 ? (anyMarks_ ? DecideRow<true, true>(r, made, madeBefore)
-                                         : DecideRow<false, true>(r, made, madeBefore))
-                            : DecideRow<false, false>(r, made, madeBefore);
-        MarkRow(r, made);
+        marked += pass == 1 ? (anyMarks_ ? DecideRow<true, true>(pass, r, words)
+                                         : DecideRow<false, true>(pass, r, words))
+                            : DecideRow<false, false>(pass, r, words);
+        MarkRow(pass, r, pass == 1 && anyMarks_);
         // Row r - 1 is read no more.
-        WhitenMarks(r - 1);
+        WhitenMarks(pass, r - 1);
         ready.store(base + r, std::memory_order_release);
         if (progress && progress->pass.load(std::memory_order_relaxed) == pass)
             progress->row.store(r + 1, std::memory_order_relaxed);
     }
-    WhitenMarks(height_ - 1);
+    WhitenMarks(pass, height_ - 1);
     Decide(pass, marked, schedule);
     if (progress && pass < schedule.last.load(std::memory_order_relaxed)) {
         progress->pass.store(pass + 1, std::memory_order_relaxed);
@@ -289,104 +428,193 @@ void DensePasses::Decide(int pass, std::uint64_t marked, Schedule& schedule) {
 }
 
 template <bool kAnyMarks, bool kFirst>
-std::uint64_t DensePasses::DecideRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& madePlane,
-                                     const platform::ZeroedArray<Word>& madeBefore) {
-    const Word* upWhite = At(r - 1, kWhite);
-    const Word* upBlack = At(r - 1, kBlack);
-    const Word* upMarked = At(r - 1, kMarked);
-    const Word* white = At(r, kWhite);
-    const Word* black = At(r, kBlack);
-    const Word* marked = At(r, kMarked);
-    const Word* downWhite = At(r + 1, kWhite);
-    const Word* downBlack = At(r + 1, kBlack);
-    const Word* downMarked = At(r + 1, kMarked);
-    Word* made = Made(madePlane, r);
-    const Word* beforeUp = Made(madeBefore, r - 1);
-    const Word* beforeHere = Made(madeBefore, r);
-    const Word* beforeDown = Made(madeBefore, r + 1);
-    std::uint64_t count = 0;
-    bool carry = false;
-    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-        Word centre = black[i];
-        if constexpr (!kFirst) {
-            // A pixel stays unless a neighbour was whitened by the pass
-            // before (Thinning.cpp).
-            // Signed: the word left of the first is the frame's, at -1.
-            const auto whitenedAt = [&](std::ptrdiff_t j) {
-                return beforeUp[j] | beforeHere[j] | beforeDown[j];
-            };
-            const auto at = static_cast<std::ptrdiff_t>(i);
-            const Word near = whitenedAt(at);
-            centre &=
-                near | near << 1 | near >> 1 | whitenedAt(at - 1) >> 63 | whitenedAt(at + 1) << 63;
-        }
-        const Word left = Left(white + i), right = Right(white + i);
-        // Only a black pixel with a white edge neighbour may go; elsewhere
-        // every decision is "stays", and so is the carry.
-        if ((centre & (left | right | upWhite[i] | downWhite[i])) == 0) {
-            made[i] = 0;
-            carry = false;
-            continue;
-        }
-        circuit::Ring n{};
-        n.white[0] = right;
-        n.white[1] = Right(upWhite + i);
-        n.white[2] = upWhite[i];
-        n.white[3] = Left(upWhite + i);
-        n.white[4] = left;
-        n.white[5] = Left(downWhite + i);
-        n.white[6] = downWhite[i];
-        n.white[7] = Right(downWhite + i);
-        n.black[0] = Right(black + i);
-        n.black[1] = Right(upBlack + i);
-        n.black[2] = upBlack[i];
-        n.black[3] = Left(upBlack + i);
-        n.black[4] = Left(black + i);
-        n.black[5] = Left(downBlack + i);
-        n.black[6] = downBlack[i];
-        n.black[7] = Right(downBlack + i);
-        n.marked[1] = Right(upMarked + i);
-        n.marked[2] = upMarked[i];
-        n.marked[3] = Left(upMarked + i);
-        if constexpr (kAnyMarks) {
-            n.marked[0] = Right(marked + i);
-            n.marked[4] = Left(marked + i);
-            n.marked[5] = Left(downMarked + i);
-            n.marked[6] = downMarked[i];
-            n.marked[7] = Right(downMarked + i);
-        }
-        const circuit::Decisions d = circuit::DecisionsOf(n, black[i]);
-        const Word goes = circuit::ResolveChain(d.fixed, d.value, carry);
-        made[i] = goes;
-        count += Count(goes);
-    }
-    return count;
+std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r, ReadyWords& ready) {
+#ifdef CORVANEL_WIDE_WORDS
+    if (wide_) return DecideRowWide<kAnyMarks, kFirst>(pass, r, ready);
+#endif
+    return DecideRowWith<Word2, kAnyMarks, kFirst>(pass, r, ready);
 }
 
-// The row's decisions: black to marked. The row's marks, its own and any
-// from the picture, are what the pass whitens there.
-void DensePasses::MarkRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& madePlane) {
-    Word* made = Made(madePlane, r);
+#ifdef CORVANEL_WIDE_WORDS
+template <bool kAnyMarks, bool kFirst>
+CORVANEL_WIDE_WORDS std::uint64_t DensePasses::DecideRowWide(int pass, std::ptrdiff_t r,
+                                                             ReadyWords& ready) {
+    return DecideRowWith<circuit::Word4, kAnyMarks, kFirst>(pass, r, ready);
+}
+#endif
+
+// W: the most words the circuit runs on in one step.
+template <class W, bool kAnyMarks, bool kFirst>
+[[gnu::always_inline]] inline std::uint64_t DensePasses::DecideRowWith(int pass, std::ptrdiff_t r,
+                                                                       ReadyWords& ready) {
+    constexpr std::size_t kStep = kLanes<W>;
+    Word* made = Made(MadePlane(pass), r);
+    Word* summary = Summary(pass, r);
+    // What an older pass left in the plane.
+    for (std::size_t k = 0; k < summaryWords_; ++k) {
+        for (Word bits = summary[k]; bits != 0; bits &= bits - 1)
+            made[64 * k + static_cast<std::size_t>(std::countr_zero(bits))] = 0;
+        summary[k] = 0;
+    }
+    const auto plane = static_cast<std::ptrdiff_t>(wordsPerRow_ + 2);
+    const RowsAround row{At(r - 1, kWhite), At(r, kWhite), At(r + 1, kWhite), plane};
+    const platform::ZeroedArray<Word>& madeBefore = MadePlane(pass - 1);
+    const RowRing before{Made(madeBefore, r - 1), Made(madeBefore, r), Made(madeBefore, r + 1)};
+    const auto around = [&](std::size_t i) __attribute__((always_inline)) {
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        return RowsAround{row.up + at, row.here + at, row.down + at, plane};
+    };
+    const auto beforeAround = [&](std::size_t i) __attribute__((always_inline)) {
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        return RowRing{before.up + at, before.here + at, before.down + at};
+    };
+    // Bit b of the result set where word first + b may go, for words `words`
+    // of the 64 from `first` (those within the row): one at a time where
+    // they are few, else every word of them, kStep a step.
+    const auto mayGoAmong = [&](std::size_t first, Word words) __attribute__((always_inline)) {
+        Word mayGo = 0;
+        if (Count(words) < 16) {
+            for (; words != 0; words &= words - 1) {
+                const auto b = static_cast<unsigned>(std::countr_zero(words));
+                const Word bits = MayGo<Word, kFirst>(around(first + b), beforeAround(first + b));
+                mayGo |= static_cast<Word>(bits != 0) << b;
+            }
+            return mayGo;
+        }
+        const std::size_t end = std::min(first + 64, wordsPerRow_);
+        std::size_t i = first;
+        for (; i + kStep <= end; i += kStep) {
+            const W bits = MayGo<W, kFirst>(around(i), beforeAround(i));
+            for (std::size_t l = 0; l < kStep; ++l)
+                mayGo |= static_cast<Word>(Lane(bits, static_cast<int>(l)) != 0) << (i - first + l);
+        }
+        for (; i < end; ++i) {
+            const Word bits = MayGo<Word, kFirst>(around(i), beforeAround(i));
+            mayGo |= static_cast<Word>(bits != 0) << (i - first);
+        }
+        return mayGo & words;
+    };
+    // The circuit on the words from i on, one a lane of V, and the part of
+    // the chain that needs no carry.
+    std::size_t slots = 0;
+    const auto prepare = [&]<class V>(std::size_t i, V) __attribute__((always_inline)) {
+        const RowsAround at = around(i);
+        const V black = Load<V>(at.here + plane);
+        const circuit::Decisions d = circuit::DecisionsOf(PlaneRing<V, kAnyMarks>{at}, black);
+        const circuit::ChainWord<V> chain = circuit::PrepareChain(d.fixed, d.value);
+        Store(&ready.sum[slots], chain.sum);
+        Store(&ready.unfixed[slots], chain.unfixed);
+        Store(&ready.base[slots], chain.base);
+        for (int l = 0; l < kLanes<V>; ++l) ready.word[slots + l] = i + l;
+        slots += kLanes<V>;
+    };
+    // The words that may go are found first, without a branch for each, and
+    // then made ready kStep a step from each (the others whether they may
+    // go or not; near the row's end fewer).
+    std::size_t next = 0;  // the word after the last made ready
+    const auto prepareAmong = [&](std::size_t k, Word words) __attribute__((always_inline)) {
+        const std::size_t first = 64 * k;
+        Word mayGo = mayGoAmong(first, words);
+        // Made ready with words of the 64 before.
+        if (next > first) mayGo &= ~Word{0} << (next - first);
+        while (mayGo != 0) {
+            const auto b = static_cast<unsigned>(std::countr_zero(mayGo));
+            const std::size_t i = first + b;
+            if (i + kStep <= wordsPerRow_) {
+                prepare(i, W{});
+                next = i + kStep;
+            } else if (i + 2 <= wordsPerRow_) {
+                prepare(i, Word2{});
+                next = i + 2;
+            } else {
+                prepare(i, Word{});
+                next = i + 1;
+            }
+            mayGo = next - first >= 64 ? 0 : mayGo & ~Word{0} << (next - first);
+        }
+    };
+    const unsigned tail = static_cast<unsigned>(wordsPerRow_ % 64);
+    const Word inLast = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
+    // Then the carry through them, in order: a word between two of them
+    // decides nothing, and its carry is "stays".
+    const auto resolve = [&]() __attribute__((always_inline)) {
+        std::uint64_t count = 0;
+        bool carry = false;
+        std::size_t after = 0;  // the word after the last resolved
+        for (std::size_t s = 0; s < slots; ++s) {
+            const std::size_t i = ready.word[s];
+            carry = carry && i == after;
+            const Word goes =
+                circuit::ResolveChain(ready.sum[s], ready.unfixed[s], ready.base[s], carry);
+            made[i] = goes;
+            summary[i / 64] |= static_cast<Word>(goes != 0) << (i % 64);
+            count += Count(goes);
+            after = i + 1;
+        }
+        return count;
+    };
+    if constexpr (kFirst) {
+        for (std::size_t k = 0; k < summaryWords_; ++k)
+            prepareAmong(k, k + 1 == summaryWords_ ? inLast : ~Word{0});
+        return resolve();
+    }
+    // The words next to one the pass before whitened in, in rows r - 1 ..
+    // r + 1.
+    const Word* upSummary = Summary(pass - 1, r - 1);
+    const Word* hereSummary = Summary(pass - 1, r);
+    const Word* downSummary = Summary(pass - 1, r + 1);
+    const auto near = [&](std::ptrdiff_t k) {
+        return upSummary[k] | hereSummary[k] | downSummary[k];
+    };
+    for (std::size_t k = 0; k < summaryWords_; ++k) {
+        const auto at = static_cast<std::ptrdiff_t>(k);
+        const Word n = near(at);
+        const Word words = n | n << 1 | n >> 1 | near(at - 1) >> 63 | near(at + 1) << 63;
+        if (words != 0) prepareAmong(k, k + 1 == summaryWords_ ? words & inLast : words);
+    }
+    return resolve();
+}
+
+// The row's decisions: black to marked. The row's marks, its own and, with
+// `all`, any from the picture, are what the pass whitens there.
+void DensePasses::MarkRow(int pass, std::ptrdiff_t r, bool all) {
+    Word* made = Made(MadePlane(pass), r);
     Word* black = At(r, kBlack);
     Word* marked = At(r, kMarked);
-    Word any = 0;
-    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-        black[i] &= ~made[i];
-        marked[i] |= made[i];
-        made[i] = marked[i];
-        any |= marked[i];
+    Word* summary = Summary(pass, r);
+    if (all) {
+        for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+            black[i] &= ~made[i];
+            marked[i] |= made[i];
+            made[i] = marked[i];
+            if (made[i] != 0) summary[i / 64] |= Word{1} << (i % 64);
+        }
+    } else {
+        // Elsewhere the pass before left no marks: only the words decided.
+        for (std::size_t k = 0; k < summaryWords_; ++k)
+            for (Word bits = summary[k]; bits != 0; bits &= bits - 1) {
+                const std::size_t i = 64 * k + static_cast<std::size_t>(std::countr_zero(bits));
+                black[i] &= ~made[i];
+                marked[i] |= made[i];
+            }
     }
+    Word any = 0;
+    for (std::size_t k = 0; k < summaryWords_; ++k) any |= summary[k];
     whitened_[static_cast<std::size_t>(r)] |= any != 0;
 }
 
-void DensePasses::WhitenMarks(std::ptrdiff_t r) {
+// The marks of row r, which lie in the words of its summary, whitened.
+void DensePasses::WhitenMarks(int pass, std::ptrdiff_t r) {
     if (r < 0) return;
     Word* white = At(r, kWhite);
     Word* marked = At(r, kMarked);
-    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-        white[i] |= marked[i];
-        marked[i] = 0;
-    }
+    const Word* summary = Summary(pass, r);
+    for (std::size_t k = 0; k < summaryWords_; ++k)
+        for (Word bits = summary[k]; bits != 0; bits &= bits - 1) {
+            const std::size_t i = 64 * k + static_cast<std::size_t>(std::countr_zero(bits));
+            white[i] |= marked[i];
+            marked[i] = 0;
+        }
 }
 
 DensePasses::Word DensePasses::Gone(std::ptrdiff_t r, std::size_t i) const {
@@ -452,7 +680,9 @@ void DensePasses::HandOver(int pass, LightPasses::Marks& marks, StatePlane& plan
     // of states comes (given back first: a block the allocator keeps when
     // freed would stay in memory beside the plane).
     for (platform::ZeroedArray<Word>& made : madePlanes_) made.GiveBack(0, made.size());
+    for (platform::ZeroedArray<Word>& summary : summaries_) summary.GiveBack(0, summary.size());
     madePlanes_.clear();
+    summaries_.clear();
     OnRows(threads, [&](std::ptrdiff_t first, std::ptrdiff_t end) { MakeRows(plane, first, end); });
 }
 

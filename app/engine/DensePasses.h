@@ -32,6 +32,12 @@
 // whitened, to the light passes that go on from there (HandOver).
 class PictureRows;
 
+// On x86-64 the circuit runs four words a step where the processor has
+// AVX2 (the rows are decided by a copy of the code built for it).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CORVANEL_WIDE_WORDS [[gnu::target("avx2,bmi,bmi2,popcnt")]]
+#endif
+
 class DensePasses {
 public:
     // The planes of a width x height picture outside which lies `frame`
@@ -119,14 +125,27 @@ private:
     platform::ZeroedArray<Word>& MadePlane(int pass) {
         return madePlanes_[static_cast<std::size_t>(pass) % madePlanes_.size()];
     }
+    // Row r of the summary of a plane of what a pass whitened: bit j of word
+    // k is set where word 64k + j of row r is not 0, and every word whose
+    // bit is clear is 0. A word of frame at each end, a row above and below.
+    Word* Summary(int pass, std::ptrdiff_t r) {
+        auto& summary = summaries_[static_cast<std::size_t>(pass) % summaries_.size()];
+        return &summary[static_cast<std::size_t>(r + 1) * (summaryWords_ + 2) + 1];
+    }
 
     // kFirst: the first pass, which decides every black border pixel; a
-    // later one only those next to a pixel the pass before whitened.
+    // later one only the words next to one the pass before whitened in.
+    struct ReadyWords;
     template <bool kAnyMarks, bool kFirst>
-    std::uint64_t DecideRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made,
-                            const platform::ZeroedArray<Word>& madeBefore);
-    void MarkRow(std::ptrdiff_t r, platform::ZeroedArray<Word>& made);
-    void WhitenMarks(std::ptrdiff_t r);
+    std::uint64_t DecideRow(int pass, std::ptrdiff_t r, ReadyWords& ready);
+    template <class W, bool kAnyMarks, bool kFirst>
+    std::uint64_t DecideRowWith(int pass, std::ptrdiff_t r, ReadyWords& ready);
+#ifdef CORVANEL_WIDE_WORDS
+    template <bool kAnyMarks, bool kFirst>
+    CORVANEL_WIDE_WORDS std::uint64_t DecideRowWide(int pass, std::ptrdiff_t r, ReadyWords& ready);
+#endif
+    void MarkRow(int pass, std::ptrdiff_t r, bool all);
+    void WhitenMarks(int pass, std::ptrdiff_t r);
 
     // The feeding and the hand-over.
     void FillRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdiff_t end,
@@ -154,6 +173,8 @@ private:
     // reads the one of the pass before while, on two threads, the pass
     // before that may still be running.
     std::vector<platform::ZeroedArray<Word>> madePlanes_;
+    std::vector<platform::ZeroedArray<Word>> summaries_;  // of madePlanes_, by the same index
+    std::size_t summaryWords_ = 0;                        // a row's, without the frame
     // The pixels white in the picture, row after row, no frame.
     platform::ZeroedArray<Word> wasWhite_;
     platform::ZeroedArray<std::uint8_t> whitened_;  // rows where a pixel was whitened
@@ -163,6 +184,7 @@ private:
     // the left, their own.
     bool anyMarks_ = false;
     Word inRow_ = ~Word{0};  // the bits of a row's last word within the width
+    bool wide_ = false;      // the circuit four words a step
 };
 
 // Which passes run on bit-planes: those that decide a large share of the
@@ -170,3 +192,7 @@ private:
 enum class DenseChoice { ByShare, Always, Never };
 void ChooseDensePasses(DenseChoice choice);
 DenseChoice DensePassesChosen();
+// Whether the dense passes run the circuit on the widest words the processor
+// has (the default), or two words a step everywhere. For tests and
+// measurements.
+void AllowWideWords(bool allow);

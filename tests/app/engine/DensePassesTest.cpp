@@ -15,8 +15,8 @@ namespace {
 using circuit::Word;
 
 // The 64 neighbourhoods codes first .. first + 63 as the lanes of a ring.
-circuit::Ring RingOfCodes(int first) {
-    circuit::Ring ring{};
+circuit::Ring<> RingOfCodes(int first) {
+    circuit::Ring<> ring{};
     for (int lane = 0; lane < 64; ++lane) {
         const auto code = static_cast<NeighbourhoodCode>(first + lane);
         for (int k = 0; k < 8; ++k) {
@@ -89,7 +89,7 @@ bool Apply(Word fixed, Word value, int lane, bool leftGoes) {
 TEST(RemovalCircuit, DecisionsGiveBothOutcomesOfTheLeftNeighbour) {
     int dependsOnLeft = 0;
     for (int first = 0; first < kNeighbourhoodCodes; first += 64) {
-        const circuit::Ring ring = RingOfCodes(first);
+        const circuit::Ring<> ring = RingOfCodes(first);
         const circuit::Decisions d = circuit::DecisionsOf(ring, circuit::kAll);
         const circuit::Decisions white = circuit::DecisionsOf(ring, 0);
         for (int lane = 0; lane < 64; ++lane) {
@@ -105,6 +105,40 @@ TEST(RemovalCircuit, DecisionsGiveBothOutcomesOfTheLeftNeighbour) {
         }
     }
     EXPECT_GT(dependsOnLeft, 0);
+}
+
+// Two lanes of a vector hold two runs of neighbourhoods of their own: each
+// lane's decisions, and the part of the chain made ready from them, are
+// those of its run alone.
+TEST(RemovalCircuit, EachLaneOfAVectorDecidesItsOwnNeighbourhoods) {
+    for (int first = 0; first < kNeighbourhoodCodes; first += 2 * 64) {
+        const circuit::Ring<> lanes[2] = {RingOfCodes(first), RingOfCodes(first + 64)};
+        // The second lane's pixels black only every other one.
+        const Word black[2] = {circuit::kAll, 0x5555555555555555ull};
+        circuit::Ring<circuit::Word2> ring{};
+        for (int k = 0; k < 8; ++k)
+            for (int l = 0; l < 2; ++l) {
+                ring.white[k][l] = lanes[l].white[k];
+                ring.black[k][l] = lanes[l].black[k];
+                ring.marked[k][l] = lanes[l].marked[k];
+            }
+        const circuit::Decisions both =
+            circuit::DecisionsOf(ring, circuit::Word2{black[0], black[1]});
+        const circuit::ChainWord ready = circuit::PrepareChain(both.fixed, both.value);
+        for (int l = 0; l < 2; ++l) {
+            const circuit::Decisions one = circuit::DecisionsOf(lanes[l], black[l]);
+            ASSERT_EQ(both.fixed[l], one.fixed) << first << ", lane " << l;
+            ASSERT_EQ(both.value[l], one.value) << first << ", lane " << l;
+            for (const bool carryIn : {false, true}) {
+                bool carry = carryIn, laneCarry = carryIn;
+                ASSERT_EQ(
+                    circuit::ResolveChain(ready.sum[l], ready.unfixed[l], ready.base[l], laneCarry),
+                    circuit::ResolveChain(one.fixed, one.value, carry))
+                    << first << ", lane " << l;
+                ASSERT_EQ(laneCarry, carry);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

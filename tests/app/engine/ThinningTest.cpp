@@ -290,28 +290,41 @@ TEST(Thinning, AStopRequestLeavesTheStoreUntouchedAndProgressIsReported) {
 
 // ---------------------------------------------------------------------------
 // Random pictures, fast engine against the literal one, with the passes on
-// bit-planes chosen as the engine chooses them, for every pass, or never.
+// bit-planes chosen as the engine chooses them, for every pass (on the
+// widest words the processor has, and on two words a step), or never.
 
-class ThinningAgainstLiteral : public ::testing::TestWithParam<DenseChoice> {
-protected:
-    void SetUp() override { ChooseDensePasses(GetParam()); }
-    void TearDown() override { ChooseDensePasses(DenseChoice::ByShare); }
+struct DenseRun {
+    DenseChoice choice;
+    bool wideWords;
 };
 
-INSTANTIATE_TEST_SUITE_P(Thinning, ThinningAgainstLiteral,
-                         ::testing::Values(DenseChoice::ByShare, DenseChoice::Always,
-                                           DenseChoice::Never),
-                         [](const ::testing::TestParamInfo<DenseChoice>& info) {
-                             switch (info.param) {
-                                 case DenseChoice::ByShare:
-                                     return "DenseByShare";
-                                 case DenseChoice::Always:
-                                     return "DenseAlways";
-                                 case DenseChoice::Never:
-                                     return "DenseNever";
-                             }
-                             return "";
-                         });
+class ThinningAgainstLiteral : public ::testing::TestWithParam<DenseRun> {
+protected:
+    void SetUp() override {
+        ChooseDensePasses(GetParam().choice);
+        AllowWideWords(GetParam().wideWords);
+    }
+    void TearDown() override {
+        ChooseDensePasses(DenseChoice::ByShare);
+        AllowWideWords(true);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Thinning, ThinningAgainstLiteral,
+    ::testing::Values(DenseRun{DenseChoice::ByShare, true}, DenseRun{DenseChoice::Always, true},
+                      DenseRun{DenseChoice::Always, false}, DenseRun{DenseChoice::Never, true}),
+    [](const ::testing::TestParamInfo<DenseRun>& info) {
+        switch (info.param.choice) {
+            case DenseChoice::ByShare:
+                return "DenseByShare";
+            case DenseChoice::Always:
+                return info.param.wideWords ? "DenseAlways" : "DenseAlwaysTwoWordsAStep";
+            case DenseChoice::Never:
+                return "DenseNever";
+        }
+        return "";
+    });
 
 struct RandomShape {
     int width;
@@ -420,14 +433,15 @@ TEST_P(ThinningAgainstLiteral, ThinPicturesOfOneRowOrColumn) {
     }
 }
 
-// The last is wide enough for a later pass to need several turns for one
-// row.
+// The last three are wide enough for a later pass to need several turns for
+// one row, and for a row of bit-planes to hold more than 64 words.
 TEST_P(ThinningAgainstLiteral, LargerPicturesWithFiguresTouchingTheEdges) {
     unsigned seed = 1000;
     for (const RandomShape shape :
          {RandomShape{300, 200, 0.6, true, false}, RandomShape{127, 255, 0.3, true, true},
           RandomShape{256, 64, 0.5, false, false}, RandomShape{63, 129, 0.95, false, true},
-          RandomShape{40000, 12, 0.5, false, true}})
+          RandomShape{40000, 12, 0.5, false, true}, RandomShape{4500, 40, 0.4, true, false},
+          RandomShape{8330, 26, 0.6, true, true}})
         ExpectFastMatchesLiteral(shape, seed++);
 }
 
@@ -585,6 +599,8 @@ void ExpectWhiteEdgeIsAWhiteFrame(const RandomShape& shape, unsigned seed) {
     for (const DenseChoice dense : {DenseChoice::ByShare, DenseChoice::Always, DenseChoice::Never})
         for (const int threads : {1, 2}) {
             ChooseDensePasses(dense);
+            // Two words a step on one thread, the widest on two.
+            AllowWideWords(threads == 2);
             Cimg fast;
             LoadBgr(fast, dir, w, h, bgr);
             const std::string name = std::to_string(w) + "x" + std::to_string(h) + " seed " +
@@ -592,6 +608,7 @@ void ExpectWhiteEdgeIsAWhiteFrame(const RandomShape& shape, unsigned seed) {
                                      ", dense choice " + std::to_string(static_cast<int>(dense));
             const int passes = Thin(fast, w, h, threads, nullptr, MachinePlan(), Edge::White);
             ChooseDensePasses(DenseChoice::ByShare);
+            AllowWideWords(true);
             ASSERT_EQ(passes, judgedPasses) << name;
             ASSERT_EQ(RasterBytes(fast), expected) << name;
         }
