@@ -39,6 +39,7 @@ int ThinRows(PictureRows& rows, int width, int height, int threads, ThinningProg
              ThreadPlan& plan = MachinePlan(), Edge edge = Edge::Neither);
 
 // The most memory ThinRows takes for a width x height picture beside its
-// rows: the plane with its frame, the marks the passes keep, and the
-// bit-planes of the dense passes.
+// rows: the plane with its frame and the marks the passes keep, or the
+// bit-planes of the dense passes, which come before the plane and go back
+// as it is made from them.
 std::size_t ThinningBytes(int width, int height);
