@@ -456,7 +456,9 @@ template <class W, bool kAnyMarks, bool kFirst>
     std::size_t next = 0;  // the word after the last made ready
     const auto prepareAmong = [&](std::size_t k, Word words) __attribute__((always_inline)) {
         const std::size_t first = 64 * k;
-        Word mayGo = mayGoAmong(first, words);
+        // Four words a step, the circuit costs about what finding the words
+        // that may go does: it runs on every word near the marks (measured).
+        Word mayGo = kStep >= 4 ? words : mayGoAmong(first, words);
         // Made ready with words of the 64 before.
         if (next > first) mayGo &= ~Word{0} << (next - first);
         while (mayGo != 0) {
