@@ -6,6 +6,11 @@
 // the literal engine would take hours, so it does not run; "chosen" is the
 // engine on the threads ThinningThreads picks, as the tool runs it.
 //
+// Beside each time of the engine as chosen (--dense) stands the time of the
+// passes without bit-planes ("never" columns: the chain and the light
+// passes alone), measured in the same run, so that whether any picture is
+// slower for the choice reads off one run.
+//
 //   corvanel-bench [--quick] [--no-literal] [--dense share|always|never]
 //   corvanel-bench --picture line|filled|noise|square SIDE FILE.bmp
 //
@@ -75,6 +80,7 @@ struct Measurement {
     int height = 0;
     double extraBytesPerPixel = 0;
     bool agrees = true;
+    std::uint64_t digest = 0;
 
     double ChosenMs() const { return ThinningThreads(width, height) == 2 ? twoThreadsMs : fastMs; }
 };
@@ -91,8 +97,47 @@ std::uint64_t Digest(Cimg& store) {
     return hash;
 }
 
-Measurement Measure(const std::string& file, bool withLiteral, int repeats) {
-    Measurement m;
+// The engine as chosen, and without bit-planes, on the same picture.
+struct SideBySide {
+    Measurement chosen;
+    Measurement never;
+    bool Agree() const {
+        return chosen.agrees && never.agrees && chosen.passes == never.passes &&
+               chosen.digest == never.digest;
+    }
+};
+
+// One thinning of the file on `threads`, into m: the best time, the passes,
+// the peak memory (one thread) and whether the result is the first one's.
+void TimeOnce(const std::string& file, int threads, Measurement& m, bool first) {
+    Cimg fresh;
+    LoadBinarised(fresh, file);
+    const long before = bench::StatusKiB("VmRSS");
+    bench::ResetPeakMemory();
+    const auto start = Clock::now();
+    const int passes = Thin(fresh, m.width, m.height, threads);
+    const double ms = Milliseconds(Clock::now() - start);
+    if (threads == 1) {
+        m.fastMs = std::min(m.fastMs, ms);
+        const long peak = bench::StatusKiB("VmHWM");
+        m.extraBytesPerPixel =
+            std::max(0.0, double(peak - before) * 1024.0 / (double(m.width) * m.height));
+    } else {
+        m.twoThreadsMs = std::min(m.twoThreadsMs, ms);
+    }
+    if (first) {
+        m.passes = passes;
+        m.digest = Digest(fresh);
+    } else {
+        m.agrees = m.agrees && passes == m.passes && Digest(fresh) == m.digest;
+    }
+}
+
+// The two sides take turns, each repeat, so that whatever the machine does
+// meanwhile (another program, memory being compacted) falls on both alike.
+SideBySide MeasureBoth(const std::string& file, bool withLiteral, int repeats, DenseChoice choice) {
+    SideBySide both;
+    Measurement& m = both.chosen;
     {
         Cimg store;
         LoadBinarised(store, file);
@@ -107,30 +152,16 @@ Measurement Measure(const std::string& file, bool withLiteral, int repeats) {
             m.floorMs = std::min(m.floorMs, Milliseconds(Clock::now() - start));
         }
     }
-
-    std::uint64_t fastResult = 0;
-    for (int r = 0; r < repeats; ++r) {
-        Cimg fresh;
-        LoadBinarised(fresh, file);
-        const long before = bench::StatusKiB("VmRSS");
-        bench::ResetPeakMemory();
-        const auto start = Clock::now();
-        m.passes = Thin(fresh, m.width, m.height);
-        m.fastMs = std::min(m.fastMs, Milliseconds(Clock::now() - start));
-        const long peak = bench::StatusKiB("VmHWM");
-        m.extraBytesPerPixel =
-            std::max(0.0, double(peak - before) * 1024.0 / (double(m.width) * m.height));
-        if (r == 0) fastResult = Digest(fresh);
-    }
-
-    for (int r = 0; r < repeats; ++r) {
-        Cimg fresh;
-        LoadBinarised(fresh, file);
-        const auto start = Clock::now();
-        const int passes = Thin(fresh, m.width, m.height, 2);
-        m.twoThreadsMs = std::min(m.twoThreadsMs, Milliseconds(Clock::now() - start));
-        m.agrees = m.agrees && passes == m.passes && Digest(fresh) == fastResult;
-    }
+    both.never.width = m.width;
+    both.never.height = m.height;
+    both.never.floorMs = m.floorMs;
+    for (const int threads : {1, 2})
+        for (int r = 0; r < repeats; ++r)
+            for (const bool chosen : {r % 2 == 0, r % 2 != 0}) {
+                ChooseDensePasses(chosen ? choice : DenseChoice::Never);
+                TimeOnce(file, threads, chosen ? both.chosen : both.never, threads == 1 && r == 0);
+            }
+    ChooseDensePasses(choice);
 
     if (withLiteral) {
         Cimg judged;
@@ -138,9 +169,9 @@ Measurement Measure(const std::string& file, bool withLiteral, int repeats) {
         const auto start = Clock::now();
         const int passes = literal::Thinning(judged, m.width, m.height).Thin();
         m.literalMs = Milliseconds(Clock::now() - start);
-        m.agrees = m.agrees && passes == m.passes && Digest(judged) == fastResult;
+        m.agrees = m.agrees && passes == m.passes && Digest(judged) == m.digest;
     }
-    return m;
+    return both;
 }
 
 std::optional<DenseChoice> DenseChoiceNamed(const char* name) {
@@ -176,6 +207,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     bool quick = false, withLiteral = true;
+    DenseChoice choice = DenseChoice::ByShare;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
@@ -183,7 +215,7 @@ int main(int argc, char** argv) {
             withLiteral = false;
         else if (std::strcmp(argv[i], "--dense") == 0 && i + 1 < argc &&
                  DenseChoiceNamed(argv[i + 1]))
-            ChooseDensePasses(*DenseChoiceNamed(argv[++i]));
+            choice = *DenseChoiceNamed(argv[++i]);
         else {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--no-literal] [--dense share|always|never]\n",
@@ -218,62 +250,73 @@ int main(int argc, char** argv) {
     const auto folder = std::filesystem::temp_directory_path() / "corvanel-bench";
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "picture.bmp").string();
-    std::printf("%-14s %11s %7s %6s %9s %9s %8s %12s %9s %9s %10s %10s\n", "picture", "size",
-                "black", "passes", "fast ms", "2 thr ms", "1/2 thr", "literal ms", "floor ms",
-                "lit/fast", "fast/floor", "extra B/px");
+    std::printf("%-14s %11s %7s %6s %9s %9s %9s %9s %8s %12s %9s %9s %10s %10s %9s\n", "picture",
+                "size", "black", "passes", "fast ms", "never", "2 thr ms", "never", "1/2 thr",
+                "literal ms", "floor ms", "lit/fast", "fast/floor", "extra B/px", "never");
     bool allAgree = true;
     for (const auto& picture : pictures) {
         const bench::GreyPicture grey = picture.make();
         bench::SaveAsBmp(grey, file);
-        const Measurement m = Measure(file, withLiteral, picture.repeats);
+        const SideBySide both = MeasureBoth(file, withLiteral, picture.repeats, choice);
+        const Measurement& m = both.chosen;
+        const Measurement& never = both.never;
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", grey.width, grey.height);
-        std::printf("%-14s %11s %6.1f%% %6d %9.1f %9.1f %8.2f %12.1f %9.2f %9s %10.1f %10.2f%s\n",
-                    picture.name, size, 100 * grey.BlackFraction(), m.passes, m.fastMs,
-                    m.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.literalMs, m.floorMs,
-                    withLiteral
-                        ? std::to_string(std::lround(m.literalMs / m.fastMs)).append("x").c_str()
+        std::printf(
+            "%-14s %11s %6.1f%% %6d %9.1f %9.1f %9.1f %9.1f %8.2f %12.1f %9.2f %9s %10.1f %10.2f "
+            "%9.2f%s\n",
+            picture.name, size, 100 * grey.BlackFraction(), m.passes, m.fastMs, never.fastMs,
+            m.twoThreadsMs, never.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.literalMs, m.floorMs,
+            withLiteral ? std::to_string(std::lround(m.literalMs / m.fastMs)).append("x").c_str()
                         : "-",
-                    m.fastMs / m.floorMs, m.extraBytesPerPixel, m.agrees ? "" : "  RESULTS DIFFER");
-        allAgree = allAgree && m.agrees;
+            m.fastMs / m.floorMs, m.extraBytesPerPixel, never.extraBytesPerPixel,
+            both.Agree() ? "" : "  RESULTS DIFFER");
+        std::fflush(stdout);
+        allAgree = allAgree && both.Agree();
     }
 
-    std::printf("\n%-32s %16s %7s %9s %9s %8s %9s %10s %12s %10s\n", "many passes, time regression",
-                "size", "passes", "fast ms", "2 thr ms", "1/2 thr", "floor ms", "fast/floor",
-                "chosen/floor", "extra B/px");
-    auto report = [&](const std::string& name, const Measurement& m) {
+    std::printf("\n%-32s %16s %7s %9s %9s %9s %9s %8s %9s %10s %12s %10s %9s\n",
+                "many passes, time regression", "size", "passes", "fast ms", "never", "2 thr ms",
+                "never", "1/2 thr", "floor ms", "fast/floor", "chosen/floor", "extra B/px",
+                "never");
+    auto report = [&](const std::string& name, const SideBySide& both) {
+        const Measurement& m = both.chosen;
+        const Measurement& never = both.never;
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", m.width, m.height);
-        std::printf("%-32s %16s %7d %9.1f %9.1f %8.2f %9.2f %10.1f %12.1f %10.2f%s\n", name.c_str(),
-                    size, m.passes, m.fastMs, m.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.floorMs,
-                    m.fastMs / m.floorMs, m.ChosenMs() / m.floorMs, m.extraBytesPerPixel,
-                    m.agrees ? "" : "  RESULTS DIFFER");
+        std::printf(
+            "%-32s %16s %7d %9.1f %9.1f %9.1f %9.1f %8.2f %9.2f %10.1f %12.1f %10.2f %9.2f%s\n",
+            name.c_str(), size, m.passes, m.fastMs, never.fastMs, m.twoThreadsMs,
+            never.twoThreadsMs, m.fastMs / m.twoThreadsMs, m.floorMs, m.fastMs / m.floorMs,
+            m.ChosenMs() / m.floorMs, m.extraBytesPerPixel, never.extraBytesPerPixel,
+            both.Agree() ? "" : "  RESULTS DIFFER");
         std::fflush(stdout);
-        allAgree = allAgree && m.agrees;
+        allAgree = allAgree && both.Agree();
     };
     for (const auto& picture : manyPasses) {
         bench::SaveAsBmp(picture.make(), file);
-        report(picture.name, Measure(file, false, picture.repeats));
+        report(picture.name, MeasureBoth(file, false, picture.repeats, choice));
     }
     for (const auto& name : files)
-        report(name, Measure(std::string(CORVANEL_BENCH_DATA) + "/" + name, false, 1));
+        report(name, MeasureBoth(std::string(CORVANEL_BENCH_DATA) + "/" + name, false, 1, choice));
 
     // Two threads must not lose to one where they are chosen, also when
     // another program keeps a core busy: every picture chosen for two.
-    std::printf("\n%-32s %16s %9s %9s %8s\n", "beside a busy core", "size", "1 thr ms", "2 thr ms",
-                "1/2 thr");
+    std::printf("\n%-32s %16s %9s %9s %9s %9s %8s\n", "beside a busy core", "size", "1 thr ms",
+                "never", "2 thr ms", "never", "1/2 thr");
     std::vector<Picture> chosenForTwo = pictures;
     chosenForTwo.insert(chosenForTwo.end(), manyPasses.begin(), manyPasses.end());
     for (const auto& picture : chosenForTwo) {
         const bench::GreyPicture grey = picture.make();
         if (ThinningThreads(grey.width, grey.height) < 2) continue;
         bench::SaveAsBmp(grey, file);
-        const Measurement m =
-            BesideABusyCore([&] { return Measure(file, false, picture.repeats); });
-        std::printf("%-32s %11dx%-4d %9.1f %9.1f %8.2f%s\n", picture.name, m.width, m.height,
-                    m.fastMs, m.twoThreadsMs, m.fastMs / m.twoThreadsMs,
-                    m.agrees ? "" : "  RESULTS DIFFER");
-        allAgree = allAgree && m.agrees;
+        const SideBySide both =
+            BesideABusyCore([&] { return MeasureBoth(file, false, picture.repeats, choice); });
+        const Measurement& m = both.chosen;
+        std::printf("%-32s %11dx%-4d %9.1f %9.1f %9.1f %9.1f %8.2f%s\n", picture.name, m.width,
+                    m.height, m.fastMs, both.never.fastMs, m.twoThreadsMs, both.never.twoThreadsMs,
+                    m.fastMs / m.twoThreadsMs, both.Agree() ? "" : "  RESULTS DIFFER");
+        allAgree = allAgree && both.Agree();
     }
     std::filesystem::remove_all(folder);
     return allAgree ? 0 : 1;

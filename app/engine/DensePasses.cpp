@@ -204,14 +204,46 @@ void AllowWideWords(bool allow) {
     wideAllowed.store(allow, std::memory_order_relaxed);
 }
 
-std::size_t DensePasses::MostBytes(int width, int height) {
-    const std::size_t wordsPerRow = (static_cast<std::size_t>(width) + 63) / 64;
-    const std::size_t rows = static_cast<std::size_t>(height) + 2;
-    constexpr std::size_t kMadePlanes = 3;  // a step of two passes, and the one before
-    const std::size_t summaryWords = (wordsPerRow + 63) / 64;
-    return ((3 + kMadePlanes) * (wordsPerRow + 2) + kMadePlanes * (summaryWords + 2)) * rows *
+namespace {
+
+constexpr std::size_t WordsPerRow(int width) {
+    return (static_cast<std::size_t>(width) + 63) / 64;
+}
+
+// A plane of what a pass whitened, with its frame.
+std::size_t MadeWords(int width, int height) {
+    return (WordsPerRow(width) + 2) * (static_cast<std::size_t>(height) + 2);
+}
+
+// The planes are given back in steps of this many bytes at least: a call a
+// step.
+constexpr std::size_t kGiveBackStep = std::size_t{64} << 10;
+// The plane of states comes a huge page at a time (LargeMemory.h).
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+std::size_t DensePasses::MostBytes(int width, int height, int threads) {
+    // A pass reads what the pass before whitened while, on two threads, the
+    // pass before that may still run.
+    const std::size_t madePlanes = threads >= 2 ? 3 : 2;
+    // Each with its summary, a bit a word.
+    const std::size_t summaryWords =
+        ((WordsPerRow(width) + 63) / 64 + 2) * (static_cast<std::size_t>(height) + 2);
+    return ((3 + madePlanes) * MadeWords(width, height) + madePlanes * summaryWords) *
                sizeof(Word) +
+           WordsPerRow(width) * static_cast<std::size_t>(height) * sizeof(Word) +
            static_cast<std::size_t>(height);  // the rows whitened
+}
+
+std::size_t DensePasses::HandOverBytes(int width, int height, int threads) {
+    // Each thread holds what it has not yet given back of the two blocks (a
+    // step and a page at each end) beside its rows still to make, and the
+    // plane's huge page it writes in; the planes of what the passes whitened
+    // are gone.
+    const std::size_t held = static_cast<std::size_t>(std::max(threads, 1)) *
+                             (2 * (kGiveBackStep + 2 * 4096) + kHugePage);
+    return std::min(held, MostBytes(width, height, 1));
 }
 
 // The words of a row made ready for the carry (circuit::ChainWord), in the
@@ -223,42 +255,68 @@ struct DensePasses::ReadyWords {
     std::vector<std::size_t> word;
 };
 
-DensePasses::DensePasses(const StatePlane& plane)
-    : width_(plane.Width()),
-      height_(plane.Height()),
-      wordsPerRow_((static_cast<std::size_t>(plane.Width()) + 63) / 64),
+DensePasses::DensePasses(int width, int height, Cell frame)
+    : width_(width),
+      height_(height),
+      wordsPerRow_(WordsPerRow(width)),
       rowWords_(3 * (wordsPerRow_ + 2)),
-      words_(rowWords_ * (static_cast<std::size_t>(plane.Height()) + 2), platform::Writing::Whole),
-      whitened_(static_cast<std::size_t>(plane.Height())) {
+      words_(rowWords_ * (static_cast<std::size_t>(height) + 2), platform::Writing::Whole),
+      wasWhite_(wordsPerRow_ * static_cast<std::size_t>(height), platform::Writing::Whole),
+      whitened_(static_cast<std::size_t>(height)),
+      frame_(frame) {
     // The last word of a row holds only the pixels within the width.
     const unsigned tail = static_cast<unsigned>(width_) % 64;
     inRow_ = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
-    const Word inRow = inRow_;
-    Word marks = 0;
-    for (std::ptrdiff_t r = 0; r < height_; ++r) {
-        // Cells past the row's end are read (the frame and the next row, or
-        // the plane's spare cells) and masked off.
-        const Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1) + 1;
-        Word* white = At(r, kWhite);
-        Word* black = At(r, kBlack);
-        Word* marked = At(r, kMarked);
-        for (std::size_t i = 0; i < wordsPerRow_; ++i) {
-            const Word keep = i + 1 == wordsPerRow_ ? inRow : ~Word{0};
-            white[i] = CellsEqual(cells + 64 * i, Cell::White) & keep;
-            black[i] = CellsEqual(cells + 64 * i, Cell::Black) & keep;
-            marked[i] = CellsEqual(cells + 64 * i, Cell::Marked) & keep;
-            marks |= marked[i];
-        }
-    }
-    anyMarks_ = marks != 0;
-    // A white frame: the rows above and below, the words beside each row
-    // and the bits past its width.
-    if (plane.Row(0)[0] == Cell::White) {
+    // A white frame: the rows above and below (each row sets its own ends).
+    if (frame_ == Cell::White)
         for (std::ptrdiff_t r : {std::ptrdiff_t{-1}, static_cast<std::ptrdiff_t>(height_)})
             for (std::ptrdiff_t i = -1; i <= static_cast<std::ptrdiff_t>(wordsPerRow_); ++i)
                 At(r, kWhite)[i] = ~Word{0};
-        for (std::ptrdiff_t r = 0; r < height_; ++r) {
-            Word* white = At(r, kWhite);
+}
+
+template <typename Work>
+void DensePasses::OnRows(int threads, Work work) const {
+    const std::ptrdiff_t rows = height_;
+    if (threads < 2 || rows < 2) {
+        work(std::ptrdiff_t{0}, rows);
+        return;
+    }
+    // Nothing here throws but the rows' own work, whose error comes out here.
+    RunTwo([&] { work(std::ptrdiff_t{0}, rows / 2); }, [&] { work(rows / 2, rows); }, [] {});
+}
+
+bool DensePasses::Fill(PictureRows& rows, int threads, const std::atomic<bool>& stop) {
+    Word marks[2] = {0, 0};
+    OnRows(threads, [&](std::ptrdiff_t first, std::ptrdiff_t end) {
+        FillRows(rows, first, end, stop, marks[first == 0 ? 0 : 1]);
+    });
+    anyMarks_ = (marks[0] | marks[1]) != 0;
+    return !stop.load(std::memory_order_relaxed);
+}
+
+// Each row goes through a row of cells, which stays in the cache.
+void DensePasses::FillRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdiff_t end,
+                           const std::atomic<bool>& stop, Word& marks) {
+    // Cells past the row's end are read a word at a time and masked off.
+    std::vector<Cell> cells(64 * wordsPerRow_, Cell::White);
+    const bool whiteFrame = frame_ == Cell::White;
+    for (std::ptrdiff_t r = first; r < end; ++r) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        rows.Fill(static_cast<std::size_t>(r), 0, cells.data(), static_cast<std::size_t>(width_));
+        Word* white = At(r, kWhite);
+        Word* black = At(r, kBlack);
+        Word* marked = At(r, kMarked);
+        Word* was = &wasWhite_[static_cast<std::size_t>(r) * wordsPerRow_];
+        for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+            const Cell* p = cells.data() + 64 * i;
+            const Word keep = i + 1 == wordsPerRow_ ? inRow_ : ~Word{0};
+            white[i] = was[i] = CellsEqual(p, Cell::White) & keep;
+            black[i] = CellsEqual(p, Cell::Black) & keep;
+            marked[i] = CellsEqual(p, Cell::Marked) & keep;
+            marks |= marked[i];
+        }
+        // A white frame: the words beside the row and the bits past its width.
+        if (whiteFrame) {
             white[-1] = white[wordsPerRow_] = ~Word{0};
             white[wordsPerRow_ - 1] |= ~inRow_;
         }
@@ -566,48 +624,99 @@ void DensePasses::WhitenMarks(int pass, std::ptrdiff_t r) {
         }
 }
 
-// White now and not in the plane, which the passes leave as it was until
-// they end: whitened. Bits past the width are left out (the frame may be
-// white).
-DensePasses::Word DensePasses::Gone(const Word* white, const Cell* cells, std::size_t i) const {
+DensePasses::Word DensePasses::Gone(std::ptrdiff_t r, std::size_t i) const {
+    // Bits past the width are left out (the frame may be white).
     const Word keep = i + 1 == wordsPerRow_ ? inRow_ : ~Word{0};
-    return white[i] & ~CellsEqual(cells + 64 * i, Cell::White) & keep;
+    return At(r, kWhite)[i] & ~wasWhite_[static_cast<std::size_t>(r) * wordsPerRow_ + i] & keep;
 }
 
-// The 64 cells from p made Whitened where `gone` has a bit.
-void DensePasses::WhitenCells(Cell* p, Word gone) {
-    for (int k = 0; k < 8 && gone != 0; ++k, gone >>= 8) {
-        const unsigned eight = static_cast<unsigned>(gone) & 0xFF;
-        if (eight == 0) continue;
-        std::uint64_t bytes;
-        std::memcpy(&bytes, p + 8 * k, sizeof bytes);
-        const std::uint64_t mask = kBytesOf[eight];
-        bytes = (bytes & ~mask) | (mask & 0x0404040404040404ull);
-        std::memcpy(p + 8 * k, &bytes, sizeof bytes);
-    }
-}
-
-void DensePasses::WhitenInto(StatePlane& plane) const {
-    for (std::ptrdiff_t r = 0; r < height_; ++r) {
-        if (!whitened_[static_cast<std::size_t>(r)]) continue;
-        Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1) + 1;
-        const Word* white = At(r, kWhite);
-        for (std::size_t i = 0; i < wordsPerRow_; ++i)
-            WhitenCells(cells + 64 * i, Gone(white, cells, i));
-    }
-}
-
-void DensePasses::WriteBack(PictureRows& rows, StatePlane& plane) const {
-    std::vector<Word> gone(wordsPerRow_);
+// Row r's cells as the light passes and PictureRows::Put read them: black,
+// marked, white, whitened (white now, not in the picture) or neither.
+void DensePasses::CellsOfRow(std::ptrdiff_t r, Cell* cells) const {
+    const Word* white = At(r, kWhite);
+    const Word* black = At(r, kBlack);
+    const Word* marked = At(r, kMarked);
+    const Word* was = &wasWhite_[static_cast<std::size_t>(r) * wordsPerRow_];
     const std::size_t width = static_cast<std::size_t>(width_);
-    for (std::ptrdiff_t r = 0; r < height_; ++r) {
-        const Word* white = At(r, kWhite);
-        Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1) + 1;
-        for (std::size_t i = 0; i < wordsPerRow_; ++i)
-            gone[i] = whitened_[static_cast<std::size_t>(r)] ? Gone(white, cells, i) : 0;
+    for (std::size_t i = 0; i < wordsPerRow_; ++i) {
+        const Word w = white[i], b = black[i], m = marked[i], gone = w & ~was[i];
+        const Word neither = ~(w | b | m);
+        // Most words of a picture are all white or all black.
+        if (64 * i + 64 <= width && (m | gone | neither) == 0 && (w == 0 || b == 0)) {
+            std::memset(cells + 64 * i, static_cast<int>(w == 0 ? Cell::Black : Cell::White), 64);
+            continue;
+        }
+        // Eight cells at a time; the row's last ones one by one, so that no
+        // cell past the width is written.
+        for (std::size_t k = 0; k < 8; ++k) {
+            const std::size_t x = 64 * i + 8 * k;
+            if (x >= width) break;
+            const auto byte = [&](Word bits) { return kBytesOf[(bits >> (8 * k)) & 0xFF]; };
+            const std::uint64_t eight =
+                (byte(b) & 0x0101010101010101ull) | (byte(m) & 0x0202020202020202ull) |
+                (byte(neither) & 0x0303030303030303ull) | (byte(gone) & 0x0404040404040404ull);
+            if (x + 8 <= width)
+                std::memcpy(cells + x, &eight, sizeof eight);
+            else
+                std::memcpy(cells + x, &eight, width - x);
+        }
+    }
+}
+
+void DensePasses::WriteBack(PictureRows& rows, int threads) const {
+    OnRows(threads, [&](std::ptrdiff_t first, std::ptrdiff_t end) { WriteRows(rows, first, end); });
+}
+
+void DensePasses::WriteRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdiff_t end) const {
+    std::vector<Word> gone(wordsPerRow_);
+    std::vector<Cell> cells;
+    const std::size_t width = static_cast<std::size_t>(width_);
+    for (std::ptrdiff_t r = first; r < end; ++r) {
+        const bool any = whitened_[static_cast<std::size_t>(r)] != 0;
+        for (std::size_t i = 0; i < wordsPerRow_; ++i) gone[i] = any ? Gone(r, i) : 0;
         if (rows.PutWhitened(static_cast<std::size_t>(r), gone.data(), width)) continue;
-        for (std::size_t i = 0; i < wordsPerRow_; ++i) WhitenCells(cells + 64 * i, gone[i]);
-        rows.Put(static_cast<std::size_t>(r), cells, width);
+        cells.resize(width);
+        CellsOfRow(r, cells.data());
+        rows.Put(static_cast<std::size_t>(r), cells.data(), width);
+    }
+}
+
+void DensePasses::HandOver(int pass, LightPasses::Marks& marks, StatePlane& plane, int threads) {
+    LastMarks(pass, marks, plane.Stride());
+    // What the passes whitened is read no more: it goes before the plane
+    // of states comes (given back first: a block the allocator keeps when
+    // freed would stay in memory beside the plane).
+    for (platform::ZeroedArray<Word>& made : madePlanes_) made.GiveBack(0, made.size());
+    for (platform::ZeroedArray<Word>& summary : summaries_) summary.GiveBack(0, summary.size());
+    madePlanes_.clear();
+    summaries_.clear();
+    OnRows(threads, [&](std::ptrdiff_t first, std::ptrdiff_t end) { MakeRows(plane, first, end); });
+}
+
+// Rows [first, end) of the plane, each from the planes, which go back behind
+// them a step at a time: the pages of the plane of states come as its rows
+// are written, so the two take little more than the plane at any time.
+void DensePasses::MakeRows(StatePlane& plane, std::ptrdiff_t first, std::ptrdiff_t end) {
+    const std::size_t width = static_cast<std::size_t>(width_);
+    const std::size_t stepWords = kGiveBackStep / sizeof(Word);
+    // Words before these are given back, in both blocks.
+    std::size_t wordsFrom = RowBegin(first);
+    std::size_t wasFrom = static_cast<std::size_t>(first) * wordsPerRow_;
+    for (std::ptrdiff_t r = first; r < end; ++r) {
+        Cell* cells = plane.Row(static_cast<std::size_t>(r) + 1);
+        cells[0] = cells[width + 1] = plane.Frame();
+        CellsOfRow(r, cells + 1);
+        // The row below row r is read by nothing now but this thread's next.
+        const std::size_t wordsTo = RowBegin(r + 1);
+        const std::size_t wasTo = static_cast<std::size_t>(r + 1) * wordsPerRow_;
+        if (wordsTo - wordsFrom >= stepWords || r + 1 == end) {
+            words_.GiveBack(wordsFrom, wordsTo);
+            wordsFrom = wordsTo;
+        }
+        if (wasTo - wasFrom >= stepWords || r + 1 == end) {
+            wasWhite_.GiveBack(wasFrom, wasTo);
+            wasFrom = wasTo;
+        }
     }
 }
 

@@ -23,9 +23,13 @@
 // a row of "neither" above and below the picture, so every word has its
 // neighbours to read. Bits past the picture's width are "neither" too.
 //
-// The passes start from the plane's states (no pass run yet) and, once
-// they hand over, leave in it what they whitened and give the marks of
-// their last pass, whitened, to the light passes that go on from there.
+// The planes are filled straight from the picture's rows (Fill), with a
+// fourth plane of the pixels white in the picture, so that what the passes
+// whitened is known without the picture. When the passes end the thinning,
+// the result goes from the planes to the rows (WriteBack); when they hand
+// over, they make the light passes' plane of states from the planes, giving
+// the planes' memory back as it goes, and give the marks of their last pass,
+// whitened, to the light passes that go on from there (HandOver).
 class PictureRows;
 
 // On x86-64 the circuit runs four words a step where the processor has
@@ -36,12 +40,20 @@ class PictureRows;
 
 class DensePasses {
 public:
-    explicit DensePasses(const StatePlane& plane);
+    // The planes of a width x height picture outside which lies `frame`
+    // (white or neither), still to be filled.
+    DensePasses(int width, int height, Cell frame);
 
-    // The most memory the passes take for a width x height picture, beside
-    // the plane: the three planes and, on two threads, three planes of what
-    // each pass whitened.
-    static std::size_t MostBytes(int width, int height);
+    // The most memory the passes take for a width x height picture: the four
+    // planes and the planes of what each pass whitened, two on one thread
+    // and three on two.
+    static std::size_t MostBytes(int width, int height, int threads);
+    // The most of it still held while HandOver makes the plane of states.
+    static std::size_t HandOverBytes(int width, int height, int threads);
+
+    // Fills the planes from the picture's rows, on one thread or two (each a
+    // half of the rows); false if `stop` was seen set before a row.
+    bool Fill(PictureRows& rows, int threads, const std::atomic<bool>& stop);
 
     // Whether pass `pass`, which marked `marked` pixels after one that
     // marked `before`, is followed by another on bit-planes.
@@ -60,16 +72,16 @@ public:
     Outcome Run(int threads, const std::atomic<bool>& stop, ThinningProgress* progress,
                 const GoesOn& goesOn);
 
-    // Whitens in the picture every pixel the passes whitened, once they end
-    // the thinning.
-    // Writes every row to `rows` (PictureRows::PutWhitened, else Put from
-    // the plane's cells whitened).
-    void WriteBack(PictureRows& rows, StatePlane& plane) const;
-    // Marks in the plane, as whitened, every pixel the passes whitened.
-    void WhitenInto(StatePlane& plane) const;
-    // Appends what pass `pass`, the last run, whitened (its marks and, in the
-    // first, the picture's), as positions in the plane.
-    void LastMarks(int pass, LightPasses::Marks& marks, std::size_t stride) const;
+    // Once the passes end the thinning: writes every row's result to `rows`
+    // (PictureRows::PutWhitened, else Put from cells made from the planes),
+    // on one thread or two (each a half of the rows).
+    void WriteBack(PictureRows& rows, int threads) const;
+    // Once the passes hand over after pass `pass`, the last run: appends what
+    // it whitened (its marks and, in the first, the picture's) to `marks` as
+    // positions in `plane`, a fresh plane of the picture's size and frame,
+    // then makes each row of `plane` from the planes, on one thread or two,
+    // giving the planes' memory back behind it. The passes are spent then.
+    void HandOver(int pass, LightPasses::Marks& marks, StatePlane& plane, int threads);
 
 private:
     using Word = std::uint64_t;
@@ -133,9 +145,24 @@ private:
     CORVANEL_WIDE_WORDS std::uint64_t DecideRowWide(int pass, std::ptrdiff_t r, ReadyWords& ready);
 #endif
     void MarkRow(int pass, std::ptrdiff_t r, bool all);
-    Word Gone(const Word* white, const Cell* cells, std::size_t i) const;
-    static void WhitenCells(Cell* p, Word gone);
     void WhitenMarks(int pass, std::ptrdiff_t r);
+
+    // The feeding and the hand-over.
+    void FillRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdiff_t end,
+                  const std::atomic<bool>& stop, Word& marks);
+    // What the passes whitened in word i of row r: white now, not before.
+    Word Gone(std::ptrdiff_t r, std::size_t i) const;
+    void CellsOfRow(std::ptrdiff_t r, Cell* cells) const;
+    void WriteRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdiff_t end) const;
+    void LastMarks(int pass, LightPasses::Marks& marks, std::size_t stride) const;
+    void MakeRows(StatePlane& plane, std::ptrdiff_t first, std::ptrdiff_t end);
+    // Runs work(first, end) on the rows [0, height), on this thread or on two.
+    template <typename Work>
+    void OnRows(int threads, Work work) const;
+    // Where row r's words begin in the planes (its frame word first).
+    std::size_t RowBegin(std::ptrdiff_t r) const {
+        return static_cast<std::size_t>(r + 1) * rowWords_;
+    }
 
     int width_;
     int height_;
@@ -148,7 +175,10 @@ private:
     std::vector<platform::ZeroedArray<Word>> madePlanes_;
     std::vector<platform::ZeroedArray<Word>> summaries_;  // of madePlanes_, by the same index
     std::size_t summaryWords_ = 0;                        // a row's, without the frame
-    platform::ZeroedArray<std::uint8_t> whitened_;        // rows where a pixel was whitened
+    // The pixels white in the picture, row after row, no frame.
+    platform::ZeroedArray<Word> wasWhite_;
+    platform::ZeroedArray<std::uint8_t> whitened_;  // rows where a pixel was whitened
+    Cell frame_;
     // Marks in the picture before the first pass, which it reads anywhere
     // around a pixel; later passes find marks only in the row above and to
     // the left, their own.

@@ -46,14 +46,17 @@ static_assert(sizeof(Cell) == 1);
 
 class StatePlane {
 public:
-    StatePlane(int width, int height, Cell frame = Cell::Neither)
+    // Every row is written when it is made: the pages come at once, unless
+    // asked to come as rows are written (Writing::Sparse), where other memory
+    // is given back as they are.
+    StatePlane(int width, int height, Cell frame = Cell::Neither,
+               platform::Writing writing = platform::Writing::Whole)
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
           // Spare cells at the end: cells are read up to 64 at a time, and
           // the frame row below is read with its row below as a cell is.
-          // Every row is written when it is made: the pages come at once.
-          cells_(stride_ * (static_cast<std::size_t>(height) + 3) + 64, platform::Writing::Whole),
+          cells_(stride_ * (static_cast<std::size_t>(height) + 3) + 64, writing),
           frame_(frame) {
         // The frame rows above and below; each row made sets its own ends.
         std::fill_n(Row(0), stride_, frame_);

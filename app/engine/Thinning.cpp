@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "app/engine/BandedPasses.h"
+#include "app/engine/BorderGuess.h"
 #include "app/engine/DensePasses.h"
 #include "app/engine/LightPasses.h"
 #include "app/engine/MarkQueue.h"
@@ -55,14 +57,18 @@
 // threads, those that still mark many run in two bands of rows, one on each
 // thread (BandedPasses).
 //
-// Unless told otherwise (ChooseDensePasses), the chain does not run: the
-// first passes, and each pass after one that still marked a large share of
-// the picture, run on bit-planes 64 pixels a step (DensePasses, on two
-// threads a pass behind the other), and the passes after them light, from
-// the marks the last dense pass left.
+// Unless told otherwise (ChooseDensePasses), the chain runs only for a
+// picture whose first pass looks to mark fewer than the chain follows
+// (GuessBorderPixels): there its first pass costs less. Otherwise the first
+// passes, and each pass after one that still marked a large share of the
+// picture, run on bit-planes 64 pixels a step (DensePasses, on two threads a
+// pass behind the other), filled straight from the picture, and the passes
+// after them light, from the marks the last dense pass left, on a plane
+// made from the bit-planes only then.
 //
-// The picture is left alone until the chain ends: the plane remembers which
-// pixels were whitened, and one sweep writes them back in raster order.
+// The picture is left alone until the passes end: the plane (or the
+// bit-planes) remembers which pixels were whitened, and one sweep writes
+// them back in raster order.
 
 namespace {
 
@@ -122,18 +128,38 @@ public:
     Thinner(PictureRows& rows, int width, int height, ThinningProgress* progress, ThreadPlan& plan,
             Edge edge)
         : plan_(plan),
-          plane_(width, height, edge == Edge::White ? Cell::White : Cell::Neither),
+          width_(width),
+          height_(height),
+          edge_(edge),
           rows_(rows),
           progress_(progress),
           rowsPerTurn_(std::clamp<std::size_t>(kPixelsPerTurn / static_cast<std::size_t>(width), 1,
                                                kMaxRowsPerTurn)),
-          unreadLimit_(std::max(kUnreadMarks, 4 * static_cast<std::size_t>(width))),
-          queues_(new MarkQueue[PassChain::kSlots]) {
+          unreadLimit_(std::max(kUnreadMarks, 4 * static_cast<std::size_t>(width))) {
         if (progress_) progress_->rows.store(height, std::memory_order_relaxed);
     }
 
     int Run(int threads) {
-        if (DensePassesChosen() != DenseChoice::Never) return RunDense(threads);
+        switch (DensePassesChosen()) {
+            case DenseChoice::Always:
+                return RunDense(threads);
+            case DenseChoice::Never:
+                return RunChain(threads);
+            case DenseChoice::ByShare:
+                break;
+        }
+        // The chain follows a first pass of this many marks or more: below,
+        // it hands over at once, and its first pass costs less than the
+        // bit-planes' would with what they take to make and to leave.
+        const std::uint64_t border =
+            GuessBorderPixels(rows_, static_cast<int>(Width()), static_cast<int>(Rows()), edge_);
+        return border < MarksToFollow() ? RunChain(threads) : RunDense(threads);
+    }
+
+private:
+    int RunChain(int threads) {
+        MakePlane(platform::Writing::Whole);
+        queues_.reset(new MarkQueue[PassChain::kSlots]);
         PassChain chain(Rows(), *this, progress_, MarksToFollow(), plan_);
         chain_ = &chain;
         const bool sideBySide = threads > 1 && SideBySideFits() && plan_.MayAddThread(0);
@@ -163,6 +189,7 @@ public:
         return last;
     }
 
+public:
     void Begin(int pass, std::size_t slot) override {
         if (pass > 0) queues_[slot].Reset();
     }
@@ -180,12 +207,16 @@ public:
     }
 
 private:
-    std::size_t Rows() const { return static_cast<std::size_t>(plane_.Height()); }
-    std::size_t Width() const { return static_cast<std::size_t>(plane_.Width()); }
+    std::size_t Rows() const { return static_cast<std::size_t>(height_); }
+    std::size_t Width() const { return static_cast<std::size_t>(width_); }
+    std::size_t Stride() const { return Width() + 2; }
+    Cell Frame() const { return edge_ == Edge::White ? Cell::White : Cell::Neither; }
+
+    void MakePlane(platform::Writing writing) { plane_.emplace(width_, height_, Frame(), writing); }
 
     // Rows far enough apart that the two threads never write the same
     // cache line of the plane, and enough of them for the passes to overlap.
-    bool SideBySideFits() const { return plane_.Stride() >= 64 && Rows() > 4 * PassChain::kLag; }
+    bool SideBySideFits() const { return Stride() >= 64 && Rows() > 4 * PassChain::kLag; }
 
     // Runs work(0) here and work(1) on a second thread; an error on either
     // stops the other and comes out here.
@@ -203,17 +234,17 @@ private:
     }
 
     void ConvertRow(std::size_t r) {
-        Cell* cells = plane_.Row(r);
+        Cell* cells = plane_->Row(r);
         const std::size_t width = Width();
-        cells[0] = cells[width + 1] = plane_.Frame();
-        rows_.Fill(r - 1, cells + 1, width);
+        cells[0] = cells[width + 1] = plane_->Frame();
+        rows_.Fill(r - 1, 0, cells + 1, width);
     }
 
     // ---- Pass 1: every black pixel with a white edge neighbour
 
     Advanced FirstPass(MarkQueue& out, std::size_t done, std::size_t limit) {
         std::uint64_t marked = 0;
-        const std::size_t s = plane_.Stride();
+        const std::size_t s = plane_->Stride();
         const std::size_t last = std::min(limit, done + rowsPerTurn_);
         while (done < last && !chain_->StopAsked()) {
             marked += MarkFirstPassRow(++done, out);
@@ -226,7 +257,7 @@ private:
     // Whitens the pass's own marks before `end`: the pass reads them no more,
     // and the next pass must see them white.
     void WhitenOwnMarks(MarkQueue& out, const MarkQueue::Appender& marks, MarkQueue::Position end) {
-        Cell* const plane = plane_.Row(0);
+        Cell* const plane = plane_->Row(0);
         MarkQueue::Position p;
         for (std::uint64_t& k = out.OwnWhitened(); k < marks.count && (p = marks.At(k)) < end; ++k)
             plane[p] = Cell::Whitened;
@@ -237,8 +268,8 @@ private:
     // queue with the pass's own, to be whitened with them.
     std::uint64_t MarkFirstPassRow(std::size_t r, MarkQueue& out) {
         std::uint64_t marked = 0;
-        const std::size_t s = plane_.Stride();
-        Cell* const row = plane_.Row(r);
+        const std::size_t s = plane_->Stride();
+        Cell* const row = plane_->Row(r);
         const std::size_t rowStart = r * s;
         const std::size_t end = Width() + 1;
         for (std::size_t group = 1; group < end; group += 8) {
@@ -277,9 +308,9 @@ private:
     // before (SparseWalk), going from one to the next without looking at
     // the pixels between, from where the turn before stopped.
     Advanced LaterPass(MarkQueue& in, MarkQueue& out, std::size_t done, std::size_t limit) {
-        const std::size_t s = plane_.Stride();
+        const std::size_t s = plane_->Stride();
         const RemovalTable& removable = removable_;
-        Cell* const plane = plane_.Row(0);
+        Cell* const plane = plane_->Row(0);
         // Every mark of the pass before up to row limit + 1 is counted.
         const std::uint64_t counted = in.Counted();
         const MarkQueue::View marks = in.Read();
@@ -335,7 +366,7 @@ private:
 
     // A kSparse-th of the plane's cells, or `most` if fewer.
     std::size_t SparseShare(std::size_t most) const {
-        return std::min(plane_.Stride() * (Rows() + 2) / kSparse, most);
+        return std::min(Stride() * (Rows() + 2) / kSparse, most);
     }
     std::uint64_t MarksToFollow() const { return SparseShare(kMostToFollow); }
     // A light pass this big or bigger is worth two threads, in bands.
@@ -347,7 +378,7 @@ private:
     // after some passes alone, twice as many each time they are slowed at
     // once.
     int InTurn(int handed, int threads, LightPasses::Marks* given = nullptr) {
-        LightPasses passes(plane_, removable_);
+        LightPasses passes(*plane_, removable_);
         if (given) {
             passes.Before() = std::move(*given);
         } else {
@@ -359,8 +390,7 @@ private:
             for (std::uint64_t k = 0; k < count; ++k) marks.Append(view.At(k));
         }
         queues_.reset();
-        static const std::atomic<bool> kNeverStops{false};
-        const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
+        const std::atomic<bool>& stop = StopFlag();
         const std::size_t many = MarksToBand();
         std::unique_ptr<BandedPasses> banded;
         BackOff backOff;
@@ -370,7 +400,7 @@ private:
             if (!passes.Next(stop, marked)) return 0;
             if (marked == 0) return pass;
             if (threads < 2 || marked < many || !backOff.MayTry(pass)) continue;
-            const std::size_t split = BandedPasses::Split(passes.Before(), plane_.Stride());
+            const std::size_t split = BandedPasses::Split(passes.Before(), plane_->Stride());
             if (split < 2 || split > Rows()) continue;
             // A try costs a thread's start and the passes until it is
             // judged: none where the plan says the thread would wait.
@@ -380,7 +410,7 @@ private:
             }
             if (!banded)
                 banded =
-                    std::make_unique<BandedPasses>(plane_, removable_, progress_, many / 2, plan_);
+                    std::make_unique<BandedPasses>(*plane_, removable_, progress_, many / 2, plan_);
             const BandedPasses::Outcome outcome = banded->Run(passes, pass + 1, split);
             if (outcome.stopped) return 0;
             if (outcome.last != 0) return outcome.last;
@@ -394,15 +424,9 @@ private:
     // The first passes run on bit-planes, and so does each pass after one
     // that marked a kDenseShare-th of the picture or more (always or never,
     // if so chosen); the passes after the first that does not run light
-    // (InTurn), from the marks it left.
+    // (InTurn), from the marks it left, on a plane made from the bit-planes.
     int RunDense(int threads) {
-        static const std::atomic<bool> kNeverStops{false};
-        const std::atomic<bool>& stop = progress_ ? progress_->stop : kNeverStops;
-        for (std::size_t r = 1; r <= Rows(); ++r) {
-            if (stop.load(std::memory_order_relaxed)) return 0;
-            ConvertRow(r);
-        }
-        queues_.reset();
+        const std::atomic<bool>& stop = StopFlag();
         const bool always = DensePassesChosen() == DenseChoice::Always;
         const std::uint64_t dense = Width() * Rows() / kDenseShare;
         const auto goesOn = [&](int pass, std::uint64_t marked, std::uint64_t before) {
@@ -413,41 +437,64 @@ private:
         LightPasses::Marks marks;
         int pass = 0;
         {
-            DensePasses passes(plane_);
+            DensePasses passes(width_, height_, Frame());
+            if (!passes.Fill(rows_, passThreads, stop)) return 0;
             const DensePasses::Outcome outcome = passes.Run(passThreads, stop, progress_, goesOn);
             if (outcome.last == 0) return 0;
             pass = outcome.last;
             if (outcome.ended) {
                 if (progress_) progress_->pass.store(pass, std::memory_order_relaxed);
-                passes.WriteBack(rows_, plane_);
+                passes.WriteBack(rows_, WriteBackThreads(threads, pass));
                 return pass;
             }
-            passes.WhitenInto(plane_);
-            passes.LastMarks(pass, marks, plane_.Stride());
+            // The plane's pages come as HandOver writes its rows, while the
+            // bit-planes' go back.
+            MakePlane(platform::Writing::Sparse);
+            passes.HandOver(pass, marks, *plane_, passThreads);
         }
         pass = InTurn(pass, threads, &marks);
         if (pass == 0) return 0;
-        WriteBackRows(1, Rows());
+        if (WriteBackThreads(threads, pass) == 2) {
+            const std::size_t middle = Rows() / 2;
+            RunTwo([&] { WriteBackRows(1, middle); }, [&] { WriteBackRows(middle + 1, Rows()); },
+                   [] {});
+        } else {
+            WriteBackRows(1, Rows());
+        }
         return pass;
+    }
+
+    // Two threads for the write-back where the passes could run side by side
+    // and the plan allows one after the last pass.
+    int WriteBackThreads(int threads, int last) {
+        return threads > 1 && SideBySideFits() && plan_.MayAddThread(last) ? 2 : 1;
+    }
+
+    const std::atomic<bool>& StopFlag() const {
+        static const std::atomic<bool> kNeverStops{false};
+        return progress_ ? progress_->stop : kNeverStops;
     }
 
     // The marks before this position are read by no decision from `next` on:
     // deciding a pixel reads back a row and a pixel. In the first row that
     // is none (the bound must not wrap round to the end of the queue).
     MarkQueue::Position ReadNoMoreBefore(MarkQueue::Position next) const {
-        const MarkQueue::Position reach = plane_.Stride() + 1;
+        const MarkQueue::Position reach = plane_->Stride() + 1;
         return next > reach ? next - reach : 0;
     }
 
     // ---- The write-back
 
     void WriteBackRows(std::size_t first, std::size_t last) {
-        for (std::size_t r = first; r <= last; ++r) rows_.Put(r - 1, plane_.Row(r) + 1, Width());
+        for (std::size_t r = first; r <= last; ++r) rows_.Put(r - 1, plane_->Row(r) + 1, Width());
     }
 
     ThreadPlan& plan_;
     const RemovalTable& removable_ = Removal();
-    StatePlane plane_;
+    int width_;
+    int height_;
+    Edge edge_;
+    std::optional<StatePlane> plane_;  // made as the passes need it
     PictureRows& rows_;
     ThinningProgress* progress_;
     std::size_t rowsPerTurn_;
@@ -465,16 +512,16 @@ public:
         store_.MakePrivate24Bit();
     }
 
-    void Fill(std::size_t row, Cell* cells, std::size_t width) override {
+    void Fill(std::size_t row, std::size_t from, Cell* cells, std::size_t count) override {
         static const auto cellOf = [] {
             std::array<Cell, 256> table{};
             for (int v = 0; v < 256; ++v)
                 table[v] = static_cast<Cell>(StateOfValue(static_cast<std::uint8_t>(v)));
             return table;
         }();
-        const std::uint8_t* red = store_.Row(static_cast<int>(row)) + 2;
+        const std::uint8_t* red = store_.Row(static_cast<int>(row)) + 2 + 3 * from;
 #pragma GCC unroll 8
-        for (std::size_t x = 0; x < width; ++x) cells[x] = cellOf[red[3 * x]];
+        for (std::size_t x = 0; x < count; ++x) cells[x] = cellOf[red[3 * x]];
     }
 
     // Whitens in the picture what was whitened in the plane, eight pixels
@@ -563,7 +610,10 @@ std::size_t ThinningBytes(int W, int H) {
     // The marks are a small share of the plane (MarkQueue keeps a pass's).
     const std::size_t plane =
         (static_cast<std::size_t>(W) + 2) * (static_cast<std::size_t>(H) + 3) + 64;
-    return plane + plane / 8 + DensePasses::MostBytes(W, H);
+    // The bit-planes come before the plane, and go back as it is made (on
+    // two threads at most).
+    return std::max(plane + plane / 8 + DensePasses::HandOverBytes(W, H, 2),
+                    DensePasses::MostBytes(W, H, 2));
 }
 
 int ThinningThreads(int W, int H) {

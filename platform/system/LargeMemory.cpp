@@ -97,4 +97,10 @@ void FreeZeroed(void* block, std::size_t bytes) noexcept {
         std::free(block);
 }
 
+void GiveBackPages(void* begin, std::size_t bytes) noexcept {
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPage - 1);
+    if (to > from) Advise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 }  // namespace platform

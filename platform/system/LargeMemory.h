@@ -19,6 +19,10 @@ enum class Writing { Sparse, Whole };
 // was asked for.
 void* AllocateZeroed(std::size_t bytes, Writing writing = Writing::Sparse) noexcept;
 void FreeZeroed(void* block, std::size_t bytes) noexcept;
+// Gives the whole pages within [begin, begin + bytes) of such a block back to
+// the system while the block lives on: they cost nothing again, and read as
+// zero. For memory read no more, so that what comes next may take its place.
+void GiveBackPages(void* begin, std::size_t bytes) noexcept;
 
 // A fixed number of zeroed items of a plain type.
 template <typename T>
@@ -35,6 +39,10 @@ public:
     const T& operator[](std::size_t i) const noexcept { return items_[i]; }
     T* data() noexcept { return items_.get(); }
     std::size_t size() const noexcept { return items_.get_deleter().count; }
+    // Items [from, to) are read no more: their whole pages go back (GiveBackPages).
+    void GiveBack(std::size_t from, std::size_t to) noexcept {
+        if (to > from) GiveBackPages(items_.get() + from, (to - from) * sizeof(T));
+    }
 
 private:
     struct Free {

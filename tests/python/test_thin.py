@@ -113,7 +113,7 @@ def test_python_threads_thin_at_once_each_its_own_picture():
     (np.zeros((3, 3), bool), {"threads": 1.5}, TypeError, "threads"),
     # Past the memory limit; broadcast, so nothing is allocated.
     (np.broadcast_to(np.True_, (20000, 20000)), {"max_memory": "512M"}, ValueError,
-     "shape (20000, 20000) needs 1100 MiB, more than the limit of 512 MiB (max_memory="),
+     "shape (20000, 20000) needs 816 MiB, more than the limit of 512 MiB (max_memory="),
 ], ids=["float", "int32", "None", "1-D", "3-D", "empty", "no threads", "float threads",
         "too large"])
 def test_wrong_arguments_raise_errors_naming_them(image, kwargs, error, words):

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine/DensePasses.h"
 #include "app/engine/Thinning.h"
 #include "image/Cimg.h"
 #include "platform/raster/Bitmap.h"
@@ -90,17 +91,26 @@ TEST(ThinFigures, LeavesWhatThinLeavesOnEveryLayoutAndThreadCount) {
                 {flipped.data() + std::size_t(f.height - 1) * f.width, f.width, f.height, -f.width,
                  1},
             };
-            for (const FigureBytes& layout : layouts)
-                for (const KeptValue kept : {KeptValue::One, KeptValue::Input}) {
-                    std::vector<std::uint8_t> out(f.bytes.size(), 0xAA);
-                    EXPECT_EQ(ThinFigures(layout, out.data(), kept, threads), expectedPasses);
-                    for (std::size_t i = 0; i < out.size(); ++i) {
-                        const std::uint8_t want = !expected[i]             ? 0
-                                                  : kept == KeptValue::One ? 1
-                                                                           : f.bytes[i];
-                        ASSERT_EQ(out[i], want) << "pixel " << i % f.width << ", " << i / f.width;
+            // The bit-planes write the result when they end the thinning
+            // (always), else the plane of states does (never).
+            for (const DenseChoice dense :
+                 {DenseChoice::ByShare, DenseChoice::Always, DenseChoice::Never})
+                for (const FigureBytes& layout : layouts)
+                    for (const KeptValue kept : {KeptValue::One, KeptValue::Input}) {
+                        SCOPED_TRACE("dense choice " + std::to_string(int(dense)));
+                        std::vector<std::uint8_t> out(f.bytes.size(), 0xAA);
+                        ChooseDensePasses(dense);
+                        const int passes = ThinFigures(layout, out.data(), kept, threads);
+                        ChooseDensePasses(DenseChoice::ByShare);
+                        EXPECT_EQ(passes, expectedPasses);
+                        for (std::size_t i = 0; i < out.size(); ++i) {
+                            const std::uint8_t want = !expected[i]             ? 0
+                                                      : kept == KeptValue::One ? 1
+                                                                               : f.bytes[i];
+                            ASSERT_EQ(out[i], want)
+                                << "pixel " << i % f.width << ", " << i / f.width;
+                        }
                     }
-                }
         }
     }
 }

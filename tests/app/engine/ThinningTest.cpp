@@ -533,6 +533,32 @@ TEST_P(ThinningAgainstLiteral, ManyPassesWithFewPixelsEach) {
         ExpectFastMatchesLiteral(blobs, seed++);
 }
 
+// Pictures big enough that the engine guesses from a few rows which way to
+// start (the chain where a first pass marks few, else the bit-planes), on
+// both sides of the guess: rings worn away from one hole or from a few
+// white pixels, and a thick ring and blobs whose first pass marks many.
+TEST_P(ThinningAgainstLiteral, PicturesEitherSideOfTheFirstPassGuess) {
+    const auto holes = [](int w, int h, std::vector<std::pair<int, int>> white) {
+        return Drawn(w, h, [=](int x, int y) -> std::uint8_t {
+            for (const auto& [hx, hy] : white)
+                if (x == hx && y == hy) return 255;
+            return 0;
+        });
+    };
+    const auto ring = [](int w, int h, int inner, int outer) {
+        return Drawn(w, h, [=](int x, int y) -> std::uint8_t {
+            const int d = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2);
+            return d >= inner * inner && d <= outer * outer ? 0 : 255;
+        });
+    };
+    ExpectEnginesAgree("square 300 with a hole", 300, 300, holes(300, 300, {{150, 150}}), 2);
+    ExpectEnginesAgree("strip 1500 x 40 with holes", 1500, 40,
+                       holes(1500, 40, {{3, 3}, {700, 20}, {1499, 39}}), 2);
+    ExpectEnginesAgree("thick ring", 260, 240, ring(260, 240, 30, 110), 2);
+    unsigned seed = 7100;
+    ExpectFastMatchesLiteral({400, 300, 0.3, true, true}, seed++);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
