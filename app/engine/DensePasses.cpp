@@ -514,7 +514,9 @@ template <class W, bool kAnyMarks, bool kFirst>
     std::size_t next = 0;  // the word after the last made ready
     const auto prepareAmong = [&](std::size_t k, Word words) __attribute__((always_inline)) {
         const std::size_t first = 64 * k;
-        Word mayGo = mayGoAmong(first, words);
+        // Four words a step, the circuit costs about what finding the words
+        // that may go does: it runs on every word near the marks (measured).
+        Word mayGo = kStep >= 4 ? words : mayGoAmong(first, words);
         // Made ready with words of the 64 before.
         if (next > first) mayGo &= ~Word{0} << (next - first);
         while (mayGo != 0) {
@@ -536,7 +538,11 @@ template <class W, bool kAnyMarks, bool kFirst>
     const unsigned tail = static_cast<unsigned>(wordsPerRow_ % 64);
     const Word inLast = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
     // Then the carry through them, in order: a word between two of them
-    // decides nothing, and its carry is "stays".
+    // decides nothing, and its carry is "stays". The row is read no more,
+    // so its decisions go from black to marked as they come (with marks in
+    // the picture, MarkRow takes those too).
+    Word* black = At(r, kBlack);
+    Word* marked = At(r, kMarked);
     const auto resolve = [&]() __attribute__((always_inline)) {
         std::uint64_t count = 0;
         bool carry = false;
@@ -547,8 +553,16 @@ template <class W, bool kAnyMarks, bool kFirst>
             const Word goes =
                 circuit::ResolveChain(ready.sum[s], ready.unfixed[s], ready.base[s], carry);
             made[i] = goes;
+            if constexpr (!kAnyMarks) {
+                black[i] &= ~goes;
+                marked[i] |= goes;
+            }
             summary[i / 64] |= static_cast<Word>(goes != 0) << (i % 64);
-            count += Count(goes);
+            // The AVX2 build has the processor's count of bits.
+            if constexpr (kStep == 4)
+                count += static_cast<unsigned>(__builtin_popcountll(goes));
+            else
+                count += Count(goes);
             after = i + 1;
         }
         return count;
@@ -575,28 +589,21 @@ template <class W, bool kAnyMarks, bool kFirst>
     return resolve();
 }
 
-// The row's decisions: black to marked. The row's marks, its own and, with
-// `all`, any from the picture, are what the pass whitens there.
+// With marks in the picture (`all`), the row's decisions go from black to
+// marked here, and the row's marks, its own and the picture's, are what the
+// pass whitens there (elsewhere DecideRow has marked them).
 void DensePasses::MarkRow(int pass, std::ptrdiff_t r, bool all) {
-    Word* made = Made(MadePlane(pass), r);
-    Word* black = At(r, kBlack);
-    Word* marked = At(r, kMarked);
     Word* summary = Summary(pass, r);
     if (all) {
+        Word* made = Made(MadePlane(pass), r);
+        Word* black = At(r, kBlack);
+        Word* marked = At(r, kMarked);
         for (std::size_t i = 0; i < wordsPerRow_; ++i) {
             black[i] &= ~made[i];
             marked[i] |= made[i];
             made[i] = marked[i];
             if (made[i] != 0) summary[i / 64] |= Word{1} << (i % 64);
         }
-    } else {
-        // Elsewhere the pass before left no marks: only the words decided.
-        for (std::size_t k = 0; k < summaryWords_; ++k)
-            for (Word bits = summary[k]; bits != 0; bits &= bits - 1) {
-                const std::size_t i = 64 * k + static_cast<std::size_t>(std::countr_zero(bits));
-                black[i] &= ~made[i];
-                marked[i] |= made[i];
-            }
     }
     Word any = 0;
     for (std::size_t k = 0; k < summaryWords_; ++k) any |= summary[k];
