@@ -250,8 +250,8 @@ std::size_t DensePasses::HandOverBytes(int width, int height, int threads) {
 // order of the row: its own for each thread.
 struct DensePasses::ReadyWords {
     explicit ReadyWords(std::size_t words)
-        : sum(words + 1), unfixed(words + 1), base(words + 1), word(words + 1) {}
-    std::vector<Word> sum, unfixed, base;
+        : ifBeforeStays(words + 1), ifBeforeGoes(words + 1), word(words + 1) {}
+    std::vector<Word> ifBeforeStays, ifBeforeGoes;
     std::vector<std::size_t> word;
 };
 
@@ -502,9 +502,8 @@ template <class W, bool kAnyMarks, bool kFirst>
         const V black = Load<V>(at.here + plane);
         const circuit::Decisions d = circuit::DecisionsOf(PlaneRing<V, kAnyMarks>{at}, black);
         const circuit::ChainWord<V> chain = circuit::PrepareChain(d.fixed, d.value);
-        Store(&ready.sum[slots], chain.sum);
-        Store(&ready.unfixed[slots], chain.unfixed);
-        Store(&ready.base[slots], chain.base);
+        Store(&ready.ifBeforeStays[slots], chain.ifBeforeStays);
+        Store(&ready.ifBeforeGoes[slots], chain.ifBeforeGoes);
         for (int l = 0; l < kLanes<V>; ++l) ready.word[slots + l] = i + l;
         slots += kLanes<V>;
     };
@@ -547,17 +546,26 @@ template <class W, bool kAnyMarks, bool kFirst>
         std::uint64_t count = 0;
         bool carry = false;
         std::size_t after = 0;  // the word after the last resolved
+        // The summary's word of the words resolved last, kept here until
+        // they reach the next.
+        std::size_t k = 0;
+        Word decided = 0;
         for (std::size_t s = 0; s < slots; ++s) {
             const std::size_t i = ready.word[s];
             carry = carry && i == after;
-            const Word goes =
-                circuit::ResolveChain(ready.sum[s], ready.unfixed[s], ready.base[s], carry);
+            const Word goes = circuit::ResolveChain(
+                circuit::ChainWord<Word>{ready.ifBeforeStays[s], ready.ifBeforeGoes[s]}, carry);
             made[i] = goes;
             if constexpr (!kAnyMarks) {
                 black[i] &= ~goes;
                 marked[i] |= goes;
             }
-            summary[i / 64] |= static_cast<Word>(goes != 0) << (i % 64);
+            if (i / 64 != k) {
+                summary[k] |= decided;
+                k = i / 64;
+                decided = 0;
+            }
+            decided |= static_cast<Word>(goes != 0) << (i % 64);
             // The AVX2 build has the processor's count of bits.
             if constexpr (kStep == 4)
                 count += static_cast<unsigned>(__builtin_popcountll(goes));
@@ -565,6 +573,7 @@ template <class W, bool kAnyMarks, bool kFirst>
                 count += Count(goes);
             after = i + 1;
         }
+        summary[k] |= decided;
         return count;
     };
     if constexpr (kFirst) {
