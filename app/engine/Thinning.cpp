@@ -156,40 +156,6 @@ public:
         return border < MarksToFollow() ? RunChain(threads) : RunDense(threads);
     }
 
-private:
-    int RunChain(int threads) {
-        MakePlane(platform::Writing::Whole);
-        queues_.reset(new MarkQueue[PassChain::kSlots]);
-        PassChain chain(Rows(), *this, progress_, MarksToFollow(), plan_);
-        chain_ = &chain;
-        const bool sideBySide = threads > 1 && SideBySideFits() && plan_.MayAddThread(0);
-        if (sideBySide)
-            RunSideBySide(chain, [&](int thread) { chain.Run(thread); });
-        else
-            chain.Run(-1);
-        // Until the write-back the store's pixels are untouched.
-        if (chain.StopAsked()) return 0;
-        int last = chain.LastPass();
-        if (last == 0) {
-            last = InTurn(chain.HandedOver(), threads);
-            if (last == 0) return 0;
-        }
-        // A second thread put aside would hold up the join by a time slice.
-        if (sideBySide && !chain.HelperBehind() && plan_.MayAddThread(last)) {
-            const std::size_t middle = Rows() / 2;
-            RunSideBySide(chain, [&](int thread) {
-                if (thread == 0)
-                    WriteBackRows(1, middle);
-                else
-                    WriteBackRows(middle + 1, Rows());
-            });
-        } else {
-            WriteBackRows(1, Rows());
-        }
-        return last;
-    }
-
-public:
     void Begin(int pass, std::size_t slot) override {
         if (pass > 0) queues_[slot].Reset();
     }
@@ -223,6 +189,40 @@ private:
     template <typename Work>
     static void RunSideBySide(PassChain& chain, Work work) {
         RunTwo([&] { work(0); }, [&] { work(1); }, [&] { chain.Abort(); });
+    }
+
+    // ---- The chain, and the light passes after it
+
+    int RunChain(int threads) {
+        MakePlane(platform::Writing::Whole);
+        queues_.reset(new MarkQueue[PassChain::kSlots]);
+        PassChain chain(Rows(), *this, progress_, MarksToFollow(), plan_);
+        chain_ = &chain;
+        const bool sideBySide = threads > 1 && SideBySideFits() && plan_.MayAddThread(0);
+        if (sideBySide)
+            RunSideBySide(chain, [&](int thread) { chain.Run(thread); });
+        else
+            chain.Run(-1);
+        // Until the write-back the store's pixels are untouched.
+        if (chain.StopAsked()) return 0;
+        int last = chain.LastPass();
+        if (last == 0) {
+            last = InTurn(chain.HandedOver(), threads);
+            if (last == 0) return 0;
+        }
+        // A second thread put aside would hold up the join by a time slice.
+        if (sideBySide && !chain.HelperBehind() && plan_.MayAddThread(last)) {
+            const std::size_t middle = Rows() / 2;
+            RunSideBySide(chain, [&](int thread) {
+                if (thread == 0)
+                    WriteBackRows(1, middle);
+                else
+                    WriteBackRows(middle + 1, Rows());
+            });
+        } else {
+            WriteBackRows(1, Rows());
+        }
+        return last;
     }
 
     // ---- Pass 0: plane rows from picture rows

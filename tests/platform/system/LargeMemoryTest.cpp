@@ -56,5 +56,42 @@ TEST(LargeMemory, ZeroedArrayHoldsItsCount) {
     EXPECT_EQ(items[items.size() - 1], 42u);
 }
 
+// Pages given back read as zero; everything else in the block, the parts of
+// pages at the range's ends included, keeps what was written, and the block
+// is written again as before. Blocks from the allocator and mapped alone.
+TEST(LargeMemory, PagesGivenBackReadZeroAndTheRestKeepsItsBytes) {
+    struct Range {
+        std::size_t from, to;
+    };
+    for (const std::size_t bytes : {std::size_t{100000}, 3 * kMiB + 4096, 5 * kMiB}) {
+        for (const Range range : {Range{1, 4096 * 3 + 5}, Range{4096, 8192}, Range{7, 4000},
+                                  Range{bytes / 3, bytes - 1}, Range{0, bytes}}) {
+            SCOPED_TRACE(testing::Message()
+                         << bytes << " bytes, " << range.from << " to " << range.to);
+            ZeroedArray<std::uint8_t> block(bytes, Writing::Whole);
+            std::fill_n(block.data(), bytes, std::uint8_t{0x5A});
+            block.GiveBack(range.from, range.to);
+            const auto address = [&](std::size_t i) {
+                return reinterpret_cast<std::uintptr_t>(block.data() + i);
+            };
+            std::size_t zeroed = 0;
+            for (std::size_t i = 0; i < bytes; ++i) {
+                // The byte's page lies whole within the range.
+                const std::uintptr_t page = address(i) & ~std::uintptr_t{4095};
+                const bool given = page >= address(range.from) && page + 4096 <= address(range.to);
+                ASSERT_EQ(block[i], given ? 0 : 0x5A) << "byte " << i;
+                zeroed += given;
+            }
+            // A range of two whole pages or more gives one back at least.
+            if (range.to - range.from >= 2 * 4096) {
+                EXPECT_GT(zeroed, 0u);
+            }
+            std::fill_n(block.data(), bytes, std::uint8_t{0x33});
+            EXPECT_TRUE(std::all_of(block.data(), block.data() + bytes,
+                                    [](std::uint8_t b) { return b == 0x33; }));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform
