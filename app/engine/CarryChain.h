@@ -28,18 +28,18 @@ template <class W>
     return bits;
 }
 
-// What of a word's decisions does not depend on the pixel before it, so
-// that a row's words can be made ready side by side (and, as W, several at
-// once) before the carry runs through them.
+// A word's decisions for either decision of the pixel before bit 0, which
+// need nothing from the words before: a row's words are made ready side by
+// side (and, as W, several at once), and then the carry only picks one of
+// the two in each.
 //
 // With a = generate | propagate and b = generate, the carry into each bit
 // is a ^ b ^ (a + b + carry in), and a ^ b is the unfixed bits. So
 // d = generate ^ P ^ (unfixed & ~(a + b + carry in)).
 template <class W>
 struct ChainWord {
-    W sum;      // a + b, without the carry in
-    W unfixed;  // propagate and invert
-    W base;     // generate ^ P
+    W ifBeforeStays;  // carry in 0
+    W ifBeforeGoes;   // carry in 1
 };
 
 template <class W>
@@ -47,16 +47,17 @@ template <class W>
     const W unfixed = ~fixed;
     const W parity = PrefixParity(value & unfixed);
     const W generate = fixed & (value ^ parity);
-    return {(generate | unfixed) + generate, unfixed, generate ^ parity};
+    const W sum = (generate | unfixed) + generate;
+    const W base = generate ^ parity;
+    return {base ^ (unfixed & ~sum), base ^ (unfixed & ~(sum + 1))};
 }
 
 // The decisions of the word, given the decision of the pixel before bit 0
 // in `carry`, which is left holding the decision of bit 63 (the carry out
 // of the sum is not needed: it is that decision).
-[[gnu::always_inline]] constexpr std::uint64_t ResolveChain(std::uint64_t sum,
-                                                            std::uint64_t unfixed,
-                                                            std::uint64_t base, bool& carry) {
-    const std::uint64_t decided = base ^ (unfixed & ~(sum + (carry ? 1 : 0)));
+[[gnu::always_inline]] constexpr std::uint64_t ResolveChain(const ChainWord<std::uint64_t>& word,
+                                                            bool& carry) {
+    const std::uint64_t decided = carry ? word.ifBeforeGoes : word.ifBeforeStays;
     carry = (decided >> 63) != 0;
     return decided;
 }
@@ -65,8 +66,7 @@ template <class W>
 // the pixel before bit 0 in `carry`, which is left holding that of bit 63.
 [[gnu::always_inline]] constexpr std::uint64_t ResolveChain(std::uint64_t fixed,
                                                             std::uint64_t value, bool& carry) {
-    const ChainWord<std::uint64_t> word = PrepareChain(fixed, value);
-    return ResolveChain(word.sum, word.unfixed, word.base, carry);
+    return ResolveChain(PrepareChain(fixed, value), carry);
 }
 
 }  // namespace circuit

@@ -1,7 +1,7 @@
 #include "app/engine/DensePasses.h"
 
-// The 256-bit words never cross a call: every function that takes or gives
-// one is inlined into the code built for AVX2.
+// The 256- and 512-bit words never cross a call: every function that takes
+// or gives one is inlined into the code built for AVX2 or AVX-512.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
@@ -29,17 +29,21 @@ static_assert(static_cast<int>(Cell::White) == 0 && static_cast<int>(Cell::Black
 namespace {
 
 std::atomic<DenseChoice> chosen{DenseChoice::ByShare};
-std::atomic<bool> wideAllowed{true};
+std::atomic<int> wordsLimit{8};
 
-bool WideWords() {
-    if (!wideAllowed.load(std::memory_order_relaxed)) return false;
+// The most words a step the processor and the limit allow.
+int DenseStep() {
+    const int limit = wordsLimit.load(std::memory_order_relaxed);
 #ifdef CORVANEL_WIDE_WORDS
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    return has;
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    static const bool widest = wide && __builtin_cpu_supports("avx512f");
+    if (limit >= 8 && widest) return 8;
+    if (limit >= 4 && wide) return 4;
 #else
-    return false;
+    (void)limit;
 #endif
+    return 2;
 }
 
 using Word = std::uint64_t;
@@ -200,8 +204,8 @@ void ChooseDensePasses(DenseChoice choice) {
 DenseChoice DensePassesChosen() {
     return chosen.load(std::memory_order_relaxed);
 }
-void AllowWideWords(bool allow) {
-    wideAllowed.store(allow, std::memory_order_relaxed);
+void LimitDenseWords(int words) {
+    wordsLimit.store(words, std::memory_order_relaxed);
 }
 
 namespace {
@@ -250,8 +254,8 @@ std::size_t DensePasses::HandOverBytes(int width, int height, int threads) {
 // order of the row: its own for each thread.
 struct DensePasses::ReadyWords {
     explicit ReadyWords(std::size_t words)
-        : sum(words + 1), unfixed(words + 1), base(words + 1), word(words + 1) {}
-    std::vector<Word> sum, unfixed, base;
+        : ifBeforeStays(words + 1), ifBeforeGoes(words + 1), word(words + 1) {}
+    std::vector<Word> ifBeforeStays, ifBeforeGoes;
     std::vector<std::size_t> word;
 };
 
@@ -326,7 +330,7 @@ void DensePasses::FillRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdiff
 DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop,
                                       ThinningProgress* progress, const GoesOn& goesOn) {
     Schedule schedule{goesOn, threads >= 2 ? 2 : 1};
-    wide_ = WideWords();
+    step_ = DenseStep();
     // A pass reads what the pass before whitened while, on two threads, the
     // pass before that may still run.
     const int planes = schedule.step + 1;
@@ -430,7 +434,8 @@ void DensePasses::Decide(int pass, std::uint64_t marked, Schedule& schedule) {
 template <bool kAnyMarks, bool kFirst>
 std::uint64_t DensePasses::DecideRow(int pass, std::ptrdiff_t r, ReadyWords& ready) {
 #ifdef CORVANEL_WIDE_WORDS
-    if (wide_) return DecideRowWide<kAnyMarks, kFirst>(pass, r, ready);
+    if (step_ == 8) return DecideRowWidest<kAnyMarks, kFirst>(pass, r, ready);
+    if (step_ == 4) return DecideRowWide<kAnyMarks, kFirst>(pass, r, ready);
 #endif
     return DecideRowWith<Word2, kAnyMarks, kFirst>(pass, r, ready);
 }
@@ -440,6 +445,12 @@ template <bool kAnyMarks, bool kFirst>
 CORVANEL_WIDE_WORDS std::uint64_t DensePasses::DecideRowWide(int pass, std::ptrdiff_t r,
                                                              ReadyWords& ready) {
     return DecideRowWith<circuit::Word4, kAnyMarks, kFirst>(pass, r, ready);
+}
+
+template <bool kAnyMarks, bool kFirst>
+CORVANEL_WIDEST_WORDS std::uint64_t DensePasses::DecideRowWidest(int pass, std::ptrdiff_t r,
+                                                                 ReadyWords& ready) {
+    return DecideRowWith<circuit::Word8, kAnyMarks, kFirst>(pass, r, ready);
 }
 #endif
 
@@ -502,9 +513,8 @@ template <class W, bool kAnyMarks, bool kFirst>
         const V black = Load<V>(at.here + plane);
         const circuit::Decisions d = circuit::DecisionsOf(PlaneRing<V, kAnyMarks>{at}, black);
         const circuit::ChainWord<V> chain = circuit::PrepareChain(d.fixed, d.value);
-        Store(&ready.sum[slots], chain.sum);
-        Store(&ready.unfixed[slots], chain.unfixed);
-        Store(&ready.base[slots], chain.base);
+        Store(&ready.ifBeforeStays[slots], chain.ifBeforeStays);
+        Store(&ready.ifBeforeGoes[slots], chain.ifBeforeGoes);
         for (int l = 0; l < kLanes<V>; ++l) ready.word[slots + l] = i + l;
         slots += kLanes<V>;
     };
@@ -514,8 +524,9 @@ template <class W, bool kAnyMarks, bool kFirst>
     std::size_t next = 0;  // the word after the last made ready
     const auto prepareAmong = [&](std::size_t k, Word words) __attribute__((always_inline)) {
         const std::size_t first = 64 * k;
-        // Four words a step, the circuit costs about what finding the words
-        // that may go does: it runs on every word near the marks (measured).
+        // Four words a step or more, the circuit costs about what finding the
+        // words that may go does: it runs on every word near the marks
+        // (measured).
         Word mayGo = kStep >= 4 ? words : mayGoAmong(first, words);
         // Made ready with words of the 64 before.
         if (next > first) mayGo &= ~Word{0} << (next - first);
@@ -547,24 +558,34 @@ template <class W, bool kAnyMarks, bool kFirst>
         std::uint64_t count = 0;
         bool carry = false;
         std::size_t after = 0;  // the word after the last resolved
+        // The summary's word of the words resolved last, kept here until
+        // they reach the next.
+        std::size_t k = 0;
+        Word decided = 0;
         for (std::size_t s = 0; s < slots; ++s) {
             const std::size_t i = ready.word[s];
             carry = carry && i == after;
-            const Word goes =
-                circuit::ResolveChain(ready.sum[s], ready.unfixed[s], ready.base[s], carry);
+            const Word goes = circuit::ResolveChain(
+                circuit::ChainWord<Word>{ready.ifBeforeStays[s], ready.ifBeforeGoes[s]}, carry);
             made[i] = goes;
             if constexpr (!kAnyMarks) {
                 black[i] &= ~goes;
                 marked[i] |= goes;
             }
-            summary[i / 64] |= static_cast<Word>(goes != 0) << (i % 64);
-            // The AVX2 build has the processor's count of bits.
-            if constexpr (kStep == 4)
+            if (i / 64 != k) {
+                summary[k] |= decided;
+                k = i / 64;
+                decided = 0;
+            }
+            decided |= static_cast<Word>(goes != 0) << (i % 64);
+            // The AVX2 and AVX-512 builds have the processor's count of bits.
+            if constexpr (kStep >= 4)
                 count += static_cast<unsigned>(__builtin_popcountll(goes));
             else
                 count += Count(goes);
             after = i + 1;
         }
+        summary[k] |= decided;
         return count;
     };
     if constexpr (kFirst) {

@@ -33,9 +33,11 @@
 class PictureRows;
 
 // On x86-64 the circuit runs four words a step where the processor has
-// AVX2 (the rows are decided by a copy of the code built for it).
+// AVX2, eight where it has AVX-512 (the rows are decided by copies of the
+// code built for them).
 #if defined(__x86_64__) && defined(__GNUC__)
 #define CORVANEL_WIDE_WORDS [[gnu::target("avx2,bmi,bmi2,popcnt")]]
+#define CORVANEL_WIDEST_WORDS [[gnu::target("avx512f,avx2,bmi,bmi2,popcnt")]]
 #endif
 
 class DensePasses {
@@ -143,6 +145,9 @@ private:
 #ifdef CORVANEL_WIDE_WORDS
     template <bool kAnyMarks, bool kFirst>
     CORVANEL_WIDE_WORDS std::uint64_t DecideRowWide(int pass, std::ptrdiff_t r, ReadyWords& ready);
+    template <bool kAnyMarks, bool kFirst>
+    CORVANEL_WIDEST_WORDS std::uint64_t DecideRowWidest(int pass, std::ptrdiff_t r,
+                                                        ReadyWords& ready);
 #endif
     void MarkRow(int pass, std::ptrdiff_t r, bool all);
     void WhitenMarks(int pass, std::ptrdiff_t r);
@@ -184,7 +189,7 @@ private:
     // the left, their own.
     bool anyMarks_ = false;
     Word inRow_ = ~Word{0};  // the bits of a row's last word within the width
-    bool wide_ = false;      // the circuit four words a step
+    int step_ = 2;           // the most words the circuit runs on at once
 };
 
 // Which passes run on bit-planes: those that decide a large share of the
@@ -192,7 +197,7 @@ private:
 enum class DenseChoice { ByShare, Always, Never };
 void ChooseDensePasses(DenseChoice choice);
 DenseChoice DensePassesChosen();
-// Whether the dense passes run the circuit on the widest words the processor
-// has (the default), or two words a step everywhere. For tests and
+// The most words the dense passes run the circuit on at once: 8 (the
+// default: as many as the processor can), 4 or 2. For tests and
 // measurements.
-void AllowWideWords(bool allow);
+void LimitDenseWords(int words);

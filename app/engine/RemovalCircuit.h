@@ -29,6 +29,9 @@ static_assert(sizeof(Word2) == 2 * sizeof(Word), "two words to a vector");
 // Four, in one step where it has 256-bit registers (AVX2).
 using Word4 = Word __attribute__((vector_size(4 * sizeof(Word))));
 static_assert(sizeof(Word4) == 4 * sizeof(Word), "four words to a vector");
+// Eight, where it has 512-bit registers (AVX-512).
+using Word8 = Word __attribute__((vector_size(8 * sizeof(Word))));
+static_assert(sizeof(Word8) == 8 * sizeof(Word), "eight words to a vector");
 
 template <class W>
 [[gnu::always_inline]] constexpr W All() {

@@ -131,9 +131,10 @@ TEST(RemovalCircuit, EachLaneOfAVectorDecidesItsOwnNeighbourhoods) {
             ASSERT_EQ(both.value[l], one.value) << first << ", lane " << l;
             for (const bool carryIn : {false, true}) {
                 bool carry = carryIn, laneCarry = carryIn;
-                ASSERT_EQ(
-                    circuit::ResolveChain(ready.sum[l], ready.unfixed[l], ready.base[l], laneCarry),
-                    circuit::ResolveChain(one.fixed, one.value, carry))
+                ASSERT_EQ(circuit::ResolveChain(circuit::ChainWord<Word>{ready.ifBeforeStays[l],
+                                                                         ready.ifBeforeGoes[l]},
+                                                laneCarry),
+                          circuit::ResolveChain(one.fixed, one.value, carry))
                     << first << ", lane " << l;
                 ASSERT_EQ(laneCarry, carry);
             }

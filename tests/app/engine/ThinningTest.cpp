@@ -291,40 +291,45 @@ TEST(Thinning, AStopRequestLeavesTheStoreUntouchedAndProgressIsReported) {
 // ---------------------------------------------------------------------------
 // Random pictures, fast engine against the literal one, with the passes on
 // bit-planes chosen as the engine chooses them, for every pass (on the
-// widest words the processor has, and on two words a step), or never.
+// widest words the processor has, and on four and two words a step), or
+// never.
 
 struct DenseRun {
     DenseChoice choice;
-    bool wideWords;
+    int words;  // the most a step
 };
 
 class ThinningAgainstLiteral : public ::testing::TestWithParam<DenseRun> {
 protected:
     void SetUp() override {
         ChooseDensePasses(GetParam().choice);
-        AllowWideWords(GetParam().wideWords);
+        LimitDenseWords(GetParam().words);
     }
     void TearDown() override {
         ChooseDensePasses(DenseChoice::ByShare);
-        AllowWideWords(true);
+        LimitDenseWords(8);
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Thinning, ThinningAgainstLiteral,
-    ::testing::Values(DenseRun{DenseChoice::ByShare, true}, DenseRun{DenseChoice::Always, true},
-                      DenseRun{DenseChoice::Always, false}, DenseRun{DenseChoice::Never, true}),
-    [](const ::testing::TestParamInfo<DenseRun>& info) {
-        switch (info.param.choice) {
-            case DenseChoice::ByShare:
-                return "DenseByShare";
-            case DenseChoice::Always:
-                return info.param.wideWords ? "DenseAlways" : "DenseAlwaysTwoWordsAStep";
-            case DenseChoice::Never:
-                return "DenseNever";
-        }
-        return "";
-    });
+INSTANTIATE_TEST_SUITE_P(Thinning, ThinningAgainstLiteral,
+                         ::testing::Values(DenseRun{DenseChoice::ByShare, 8},
+                                           DenseRun{DenseChoice::Always, 8},
+                                           DenseRun{DenseChoice::Always, 4},
+                                           DenseRun{DenseChoice::Always, 2},
+                                           DenseRun{DenseChoice::Never, 8}),
+                         [](const ::testing::TestParamInfo<DenseRun>& info) {
+                             switch (info.param.choice) {
+                                 case DenseChoice::ByShare:
+                                     return "DenseByShare";
+                                 case DenseChoice::Always:
+                                     return info.param.words == 8   ? "DenseAlways"
+                                            : info.param.words == 4 ? "DenseAlwaysFourWordsAStep"
+                                                                    : "DenseAlwaysTwoWordsAStep";
+                                 case DenseChoice::Never:
+                                     return "DenseNever";
+                             }
+                             return "";
+                         });
 
 struct RandomShape {
     int width;
@@ -600,7 +605,7 @@ void ExpectWhiteEdgeIsAWhiteFrame(const RandomShape& shape, unsigned seed) {
         for (const int threads : {1, 2}) {
             ChooseDensePasses(dense);
             // Two words a step on one thread, the widest on two.
-            AllowWideWords(threads == 2);
+            LimitDenseWords(threads == 2 ? 8 : 2);
             Cimg fast;
             LoadBgr(fast, dir, w, h, bgr);
             const std::string name = std::to_string(w) + "x" + std::to_string(h) + " seed " +
@@ -608,7 +613,7 @@ void ExpectWhiteEdgeIsAWhiteFrame(const RandomShape& shape, unsigned seed) {
                                      ", dense choice " + std::to_string(static_cast<int>(dense));
             const int passes = Thin(fast, w, h, threads, nullptr, MachinePlan(), Edge::White);
             ChooseDensePasses(DenseChoice::ByShare);
-            AllowWideWords(true);
+            LimitDenseWords(8);
             ASSERT_EQ(passes, judgedPasses) << name;
             ASSERT_EQ(RasterBytes(fast), expected) << name;
         }
