@@ -21,6 +21,13 @@
 #include "app/engine/Threads.h"
 #include "image/Cimg.h"
 
+// On x86-64 the store's red bytes are gathered sixteen at a time by SSSE3's
+// shuffle where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define CORVANEL_SHUFFLED_BYTES [[gnu::target("ssse3")]]
+#endif
+
 // The engine: Hilditch's passes over a plane of states (StatePlane), run as
 // a chain (PassChain), each pass handing its marks to the next in a
 // MarkQueue.
@@ -519,9 +526,16 @@ public:
                 table[v] = static_cast<Cell>(StateOfValue(static_cast<std::uint8_t>(v)));
             return table;
         }();
-        const std::uint8_t* red = store_.Row(static_cast<int>(row)) + 2 + 3 * from;
+        const std::uint8_t* pixels = store_.Row(static_cast<int>(row)) + 3 * from;
+        std::size_t x = 0;
+#ifdef CORVANEL_SHUFFLED_BYTES
+        static const bool shuffles = __builtin_cpu_supports("ssse3");
+        if (shuffles)
+            for (; x + 16 <= count; x += 16) SixteenCells(pixels + 3 * x, cells + x);
+#endif
+        const std::uint8_t* red = pixels + 2;
 #pragma GCC unroll 8
-        for (std::size_t x = 0; x < count; ++x) cells[x] = cellOf[red[3 * x]];
+        for (; x < count; ++x) cells[x] = cellOf[red[3 * x]];
     }
 
     // Whitens in the picture what was whitened in the plane, eight pixels
@@ -568,6 +582,37 @@ public:
     }
 
 private:
+#ifdef CORVANEL_SHUFFLED_BYTES
+    // The cells of the sixteen pixels (48 bytes) from p: their red bytes
+    // gathered by a shuffle, each compared with black, marked and white.
+    CORVANEL_SHUFFLED_BYTES static void SixteenCells(const std::uint8_t* p, Cell* cells) {
+        const auto load = [](const std::uint8_t* q) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        };
+        // Red is byte 2 of each pixel: bytes 2, 5, .. 47 of the 48.
+        const __m128i red = _mm_or_si128(
+            _mm_or_si128(
+                _mm_shuffle_epi8(load(p), _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1,
+                                                        -1, -1, -1, -1)),
+                _mm_shuffle_epi8(load(p + 16), _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13,
+                                                             -1, -1, -1, -1, -1, -1))),
+            _mm_shuffle_epi8(load(p + 32), _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                                         3, 6, 9, 12, 15)));
+        static_assert(kBlack == 0 && kMarked == 128 && kWhite == 255 &&
+                          static_cast<int>(Cell::Neither) == 3 &&
+                          static_cast<int>(Cell::Black) == 1 &&
+                          static_cast<int>(Cell::Marked) == 2 && static_cast<int>(Cell::White) == 0,
+                      "neither (3), less 2 for black and 1 for marked, and 0 for white");
+        const __m128i black = _mm_cmpeq_epi8(red, _mm_setzero_si128());
+        const __m128i marked = _mm_cmpeq_epi8(red, _mm_set1_epi8(static_cast<char>(kMarked)));
+        const __m128i white = _mm_cmpeq_epi8(red, _mm_set1_epi8(static_cast<char>(kWhite)));
+        const __m128i state =
+            _mm_sub_epi8(_mm_sub_epi8(_mm_set1_epi8(3), _mm_and_si128(black, _mm_set1_epi8(2))),
+                         _mm_and_si128(marked, _mm_set1_epi8(1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), _mm_andnot_si128(white, state));
+    }
+#endif
+
     // Pixels ahead of those whitened that are fetched to the cache.
     static constexpr std::size_t kAhead = 128;
 
