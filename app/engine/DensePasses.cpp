@@ -591,6 +591,15 @@ template <class W, bool kAnyMarks, bool kFirst>
     // marks in the picture, MarkRow takes those too); and row r - 1, read
     // by no decision from here on, is whitened.
     const auto markAndWhiten = [&]() __attribute__((always_inline)) {
+        // Row r - 1 first, while the row's decisions reach the cache.
+        if (r > 0) {
+            Word* white = At(r - 1, kWhite);
+            Word* marked = At(r - 1, kMarked);
+            eachBlock(Summary(pass, r - 1), [&]<class V>(std::size_t i, V) {
+                Store(white + i, Load<V>(white + i) | Load<V>(marked + i));
+                Store(marked + i, V{});
+            });
+        }
         if constexpr (!kAnyMarks) {
             Word* black = At(r, kBlack);
             Word* marked = At(r, kMarked);
@@ -601,13 +610,6 @@ template <class W, bool kAnyMarks, bool kFirst>
                 Store(marked + i, goes);
             });
         }
-        if (r == 0) return;
-        Word* white = At(r - 1, kWhite);
-        Word* marked = At(r - 1, kMarked);
-        eachBlock(Summary(pass, r - 1), [&]<class V>(std::size_t i, V) {
-            Store(white + i, Load<V>(white + i) | Load<V>(marked + i));
-            Store(marked + i, V{});
-        });
     };
     if constexpr (kFirst) {
         for (std::size_t k = 0; k < summaryWords_; ++k)
