@@ -533,6 +533,9 @@ public:
             const std::uint64_t gone = StatePlane::Whitened(StatePlane::Load8(cells + x));
             if (gone == 0) continue;
             if (!pixels) pixels = store_.Row(static_cast<int>(row));
+            // The pixels are read to be whitened here and there along the
+            // row, too sparsely for the processor to fetch them ahead.
+            if (x + kAhead < width) __builtin_prefetch(pixels + 3 * (x + kAhead), 1);
             WhitenEight(pixels + 3 * x, StatePlane::GatherLowBits(gone));
         }
         for (; x < width; ++x) {
@@ -565,6 +568,9 @@ public:
     }
 
 private:
+    // Pixels ahead of those whitened that are fetched to the cache.
+    static constexpr std::size_t kAhead = 128;
+
     // Sets to white the pixels of the eight from p whose bits are set.
     static void WhitenEight(std::uint8_t* p, unsigned eight) {
         static_assert(kWhite == 0xFF, "white is every bit of a byte set, so OR whitens");
