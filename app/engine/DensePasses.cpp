@@ -387,9 +387,8 @@ bool DensePasses::Pass(int pass, Schedule& schedule, const std::atomic<bool>& st
         marked += pass == 1 ? (anyMarks_ ? DecideRow<true, true>(pass, r, words)
                                          : DecideRow<false, true>(pass, r, words))
                             : DecideRow<false, false>(pass, r, words);
+        // DecideRow has marked row r and whitened row r - 1.
         MarkRow(pass, r, pass == 1 && anyMarks_);
-        // Row r - 1 is read no more.
-        WhitenMarks(pass, r - 1);
         ready.store(base + r, std::memory_order_release);
         if (progress && progress->pass.load(std::memory_order_relaxed) == pass)
             progress->row.store(r + 1, std::memory_order_relaxed);
@@ -461,12 +460,20 @@ template <class W, bool kAnyMarks, bool kFirst>
     constexpr std::size_t kStep = kLanes<W>;
     Word* made = Made(MadePlane(pass), r);
     Word* summary = Summary(pass, r);
+    // op(i, V) on the words of each 64 of a row whose bit word in `bits` (a
+    // summary) is not 0, kStep a step (the row's last ones one at a time).
+    const auto eachBlock = [&](const Word* bits, auto op) __attribute__((always_inline)) {
+        for (std::size_t k = 0; k < summaryWords_; ++k) {
+            if (bits[k] == 0) continue;
+            const std::size_t end = std::min(64 * k + 64, wordsPerRow_);
+            std::size_t i = 64 * k;
+            for (; i + kStep <= end; i += kStep) op(i, W{});
+            for (; i < end; ++i) op(i, Word{});
+        }
+    };
     // What an older pass left in the plane.
-    for (std::size_t k = 0; k < summaryWords_; ++k) {
-        for (Word bits = summary[k]; bits != 0; bits &= bits - 1)
-            made[64 * k + static_cast<std::size_t>(std::countr_zero(bits))] = 0;
-        summary[k] = 0;
-    }
+    eachBlock(summary, [&]<class V>(std::size_t i, V) { Store(made + i, V{}); });
+    for (std::size_t k = 0; k < summaryWords_; ++k) summary[k] = 0;
     const auto plane = static_cast<std::ptrdiff_t>(wordsPerRow_ + 2);
     const RowsAround row{At(r - 1, kWhite), At(r, kWhite), At(r + 1, kWhite), plane};
     const platform::ZeroedArray<Word>& madeBefore = MadePlane(pass - 1);
@@ -549,11 +556,7 @@ template <class W, bool kAnyMarks, bool kFirst>
     const unsigned tail = static_cast<unsigned>(wordsPerRow_ % 64);
     const Word inLast = tail == 0 ? ~Word{0} : (Word{1} << tail) - 1;
     // Then the carry through them, in order: a word between two of them
-    // decides nothing, and its carry is "stays". The row is read no more,
-    // so its decisions go from black to marked as they come (with marks in
-    // the picture, MarkRow takes those too).
-    Word* black = At(r, kBlack);
-    Word* marked = At(r, kMarked);
+    // decides nothing, and its carry is "stays".
     const auto resolve = [&]() __attribute__((always_inline)) {
         std::uint64_t count = 0;
         bool carry = false;
@@ -568,10 +571,6 @@ template <class W, bool kAnyMarks, bool kFirst>
             const Word goes = circuit::ResolveChain(
                 circuit::ChainWord<Word>{ready.ifBeforeStays[s], ready.ifBeforeGoes[s]}, carry);
             made[i] = goes;
-            if constexpr (!kAnyMarks) {
-                black[i] &= ~goes;
-                marked[i] |= goes;
-            }
             if (i / 64 != k) {
                 summary[k] |= decided;
                 k = i / 64;
@@ -588,10 +587,36 @@ template <class W, bool kAnyMarks, bool kFirst>
         summary[k] |= decided;
         return count;
     };
+    // The row is read no more: its decisions go from black to marked (with
+    // marks in the picture, MarkRow takes those too); and row r - 1, read
+    // by no decision from here on, is whitened.
+    const auto markAndWhiten = [&]() __attribute__((always_inline)) {
+        // Row r - 1 first, while the row's decisions reach the cache.
+        if (r > 0) {
+            Word* white = At(r - 1, kWhite);
+            Word* marked = At(r - 1, kMarked);
+            eachBlock(Summary(pass, r - 1), [&]<class V>(std::size_t i, V) {
+                Store(white + i, Load<V>(white + i) | Load<V>(marked + i));
+                Store(marked + i, V{});
+            });
+        }
+        if constexpr (!kAnyMarks) {
+            Word* black = At(r, kBlack);
+            Word* marked = At(r, kMarked);
+            eachBlock(summary, [&]<class V>(std::size_t i, V) {
+                const V goes = Load<V>(made + i);
+                Store(black + i, Load<V>(black + i) & ~goes);
+                // Row r holds no marks before: the pass before whitened them.
+                Store(marked + i, goes);
+            });
+        }
+    };
     if constexpr (kFirst) {
         for (std::size_t k = 0; k < summaryWords_; ++k)
             prepareAmong(k, k + 1 == summaryWords_ ? inLast : ~Word{0});
-        return resolve();
+        const std::uint64_t count = resolve();
+        markAndWhiten();
+        return count;
     }
     // The words next to one the pass before whitened in, in rows r - 1 ..
     // r + 1.
@@ -607,7 +632,9 @@ template <class W, bool kAnyMarks, bool kFirst>
         const Word words = n | n << 1 | n >> 1 | near(at - 1) >> 63 | near(at + 1) << 63;
         if (words != 0) prepareAmong(k, k + 1 == summaryWords_ ? words & inLast : words);
     }
-    return resolve();
+    const std::uint64_t count = resolve();
+    markAndWhiten();
+    return count;
 }
 
 // With marks in the picture (`all`), the row's decisions go from black to
@@ -631,9 +658,9 @@ void DensePasses::MarkRow(int pass, std::ptrdiff_t r, bool all) {
     whitened_[static_cast<std::size_t>(r)] |= any != 0;
 }
 
-// The marks of row r, which lie in the words of its summary, whitened.
+// The marks of row r, which lie in the words of its summary, whitened: the
+// last row's, once the pass has decided it (DecideRow whitens the others).
 void DensePasses::WhitenMarks(int pass, std::ptrdiff_t r) {
-    if (r < 0) return;
     Word* white = At(r, kWhite);
     Word* marked = At(r, kMarked);
     const Word* summary = Summary(pass, r);
