@@ -297,8 +297,10 @@ int main(int argc, char** argv) {
         bench::SaveAsBmp(picture.make(), file);
         report(picture.name, MeasureBoth(file, false, picture.repeats, choice));
     }
+    // Twice each, so that each side once comes first: a first run of a
+    // picture this big also pays for memory being compacted into huge pages.
     for (const auto& name : files)
-        report(name, MeasureBoth(std::string(CORVANEL_BENCH_DATA) + "/" + name, false, 1, choice));
+        report(name, MeasureBoth(std::string(CORVANEL_BENCH_DATA) + "/" + name, false, 2, choice));
 
     // Two threads must not lose to one where they are chosen, also when
     // another program keeps a core busy: every picture chosen for two.
