@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -328,7 +329,8 @@ void DensePasses::FillRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdiff
 }
 
 DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop,
-                                      ThinningProgress* progress, const GoesOn& goesOn) {
+                                      ThinningProgress* progress, const GoesOn& goesOn,
+                                      ThreadPlan& plan) {
     Schedule schedule{goesOn, threads >= 2 ? 2 : 1};
     step_ = DenseStep();
     // A pass reads what the pass before whitened while, on two threads, the
@@ -342,13 +344,17 @@ DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop
                                 platform::Writing::Whole);
     }
     if (schedule.step == 1) {
-        RunPasses(1, schedule, stop, progress);
+        RunPasses(1, schedule, stop, progress, nullptr);
     } else {
         // Odd passes here, even ones on a second thread, each a few rows
         // behind the one before.
         // Nothing in a pass throws: there is nothing to stop on an error.
-        RunTwo([&] { RunPasses(1, schedule, stop, progress); },
-               [&] { RunPasses(2, schedule, stop, progress); }, [] {});
+        RunTwo([&] { RunPasses(1, schedule, stop, progress, nullptr); },
+               [&] {
+                   const std::unique_ptr<HelperWatch> watch = plan.WatchHelper();
+                   RunPasses(2, schedule, stop, progress, watch.get());
+               },
+               [] {});
     }
     if (stop.load(std::memory_order_relaxed)) return {0, false};
     const int ended = schedule.ended.load(std::memory_order_relaxed);
@@ -357,23 +363,33 @@ DensePasses::Outcome DensePasses::Run(int threads, const std::atomic<bool>& stop
 }
 
 void DensePasses::RunPasses(int first, Schedule& schedule, const std::atomic<bool>& stop,
-                            ThinningProgress* progress) {
+                            ThinningProgress* progress, HelperWatch* watch) {
     for (int pass = first; pass <= schedule.last.load(std::memory_order_relaxed);
-         pass += schedule.step) {
+         pass += StepAfter(pass, schedule)) {
         // The oldest pass running is reported: the first here, each later one
         // once the pass before it ends.
         if (progress && pass == 1) progress->pass.store(pass, std::memory_order_relaxed);
         const std::atomic<std::int64_t>* before =
             schedule.step == 2 && pass > 1 ? &schedule.ready[(pass - 1) % 3] : nullptr;
-        if (!Pass(pass, schedule, stop, progress, before)) return;
+        if (!Pass(pass, schedule, stop, progress, before, watch)) return;
+        if (watch && schedule.alone.load(std::memory_order_relaxed) != 0) return;
     }
+}
+
+// The passes between those a thread runs: two on two threads, one once the
+// second thread has left (from the pass after its last on). The first
+// thread reads it only after the second's last pass has published its rows.
+int DensePasses::StepAfter(int pass, const Schedule& schedule) {
+    const int alone = schedule.alone.load(std::memory_order_relaxed);
+    return alone != 0 && pass + 1 >= alone ? 1 : schedule.step;
 }
 
 // The rows the pass before has made ready (`before`, null if it has ended):
 // deciding row r reads rows r - 1 .. r + 1, and they are ready once the pass
 // before has whitened its marks there.
 bool DensePasses::Pass(int pass, Schedule& schedule, const std::atomic<bool>& stop,
-                       ThinningProgress* progress, const std::atomic<std::int64_t>* before) {
+                       ThinningProgress* progress, const std::atomic<std::int64_t>* before,
+                       HelperWatch* watch) {
     // Rows are published as pass * (height + 1) + rows: the count only
     // grows, so the pass after never mistakes one of an older pass for it.
     std::atomic<std::int64_t>& ready = schedule.ready[pass % 3];
@@ -395,6 +411,10 @@ bool DensePasses::Pass(int pass, Schedule& schedule, const std::atomic<bool>& st
     }
     WhitenMarks(pass, height_ - 1);
     Decide(pass, marked, schedule);
+    // A second thread kept from the processor holds up every pass after its
+    // own: found so, it leaves after this pass, and says so before the pass
+    // after this one can have read its last rows.
+    if (watch && watch->Behind()) schedule.alone.store(pass + 2, std::memory_order_relaxed);
     if (progress && pass < schedule.last.load(std::memory_order_relaxed)) {
         progress->pass.store(pass + 1, std::memory_order_relaxed);
         progress->row.store(0, std::memory_order_relaxed);
@@ -425,7 +445,7 @@ void DensePasses::Decide(int pass, std::uint64_t marked, Schedule& schedule) {
         last = std::min(last, pass);
     } else if (!schedule.goesOn(pass, marked, markedBefore)) {
         // The pass after this one has already started on the other thread.
-        last = std::min(last, pass + schedule.step - 1);
+        last = std::min(last, pass + StepAfter(pass, schedule) - 1);
     }
     schedule.last.store(last, std::memory_order_relaxed);
 }

@@ -10,6 +10,7 @@
 #include "app/engine/LightPasses.h"
 #include "app/engine/Progress.h"
 #include "app/engine/StatePlane.h"
+#include "app/engine/Threads.h"
 #include "platform/system/LargeMemory.h"
 
 // The passes that decide a large share of the picture, run on bit-planes:
@@ -70,9 +71,11 @@ public:
     // nothing; false if `stop` was seen set before a row. With two threads,
     // each pass runs on the other thread from the one before, a few rows
     // behind it (the pass after the one goesOn stops at has already started,
-    // and runs too). Reports the pass and the rows decided in `progress`.
+    // and runs too); the second thread is watched (plan.WatchHelper()), and
+    // one found behind leaves after its pass, the passes after it running on
+    // this thread. Reports the pass and the rows decided in `progress`.
     Outcome Run(int threads, const std::atomic<bool>& stop, ThinningProgress* progress,
-                const GoesOn& goesOn);
+                const GoesOn& goesOn, ThreadPlan& plan);
 
     // Once the passes end the thinning: writes every row's result to `rows`
     // (PictureRows::PutWhitened, else Put from cells made from the planes),
@@ -115,11 +118,16 @@ private:
         std::atomic<int> ended{0};                               // the pass that marked nothing
         std::atomic<std::uint64_t> marks[4] = {};                // by pass, modulo 4
         std::atomic<std::int64_t> ready[3] = {};  // rows each pass has made ready, modulo 3
+        // The pass from which the first thread runs every pass: the second,
+        // found behind, has left (0 while it has not).
+        std::atomic<int> alone{0};
     };
     void RunPasses(int first, Schedule& schedule, const std::atomic<bool>& stop,
-                   ThinningProgress* progress);
+                   ThinningProgress* progress, HelperWatch* watch);
+    static int StepAfter(int pass, const Schedule& schedule);
     bool Pass(int pass, Schedule& schedule, const std::atomic<bool>& stop,
-              ThinningProgress* progress, const std::atomic<std::int64_t>* before);
+              ThinningProgress* progress, const std::atomic<std::int64_t>* before,
+              HelperWatch* watch);
     static bool WaitFor(const std::atomic<std::int64_t>& ready, std::int64_t rows,
                         const std::atomic<bool>& stop);
     static void Decide(int pass, std::uint64_t marked, Schedule& schedule);

@@ -446,7 +446,8 @@ private:
         {
             DensePasses passes(width_, height_, Frame());
             if (!passes.Fill(rows_, passThreads, stop)) return 0;
-            const DensePasses::Outcome outcome = passes.Run(passThreads, stop, progress_, goesOn);
+            const DensePasses::Outcome outcome =
+                passes.Run(passThreads, stop, progress_, goesOn, plan_);
             if (outcome.last == 0) return 0;
             pass = outcome.last;
             if (outcome.ended) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine/DensePasses.h"
 #include "app/engine/Thinning.h"
 #include "image/Cimg.h"
 #include "support/Pictures.h"
@@ -54,6 +55,48 @@ const Thinned& Judged() {
     static ScriptedThreads none;
     static const Thinned judged = ThinWith(Square(), 1, none);
     return judged;
+}
+
+// Discs of many sizes, overlapping: tens of passes that each decide much of
+// the picture, for the passes on bit-planes.
+TextPicture Discs(int width, int height) {
+    std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(width, '.'));
+    for (int k = 0; k < 12; ++k) {
+        const int cx = (k * 97) % width, cy = (k * 61) % height, r = 8 + (k * 13) % 30;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+    }
+    return TextPicture::FromRows(rows);
+}
+
+// The passes on bit-planes: a second thread found behind leaves after its
+// pass and the first runs every pass after it, whichever pass that is; the
+// pixels and passes stay those of one thread.
+TEST(ThinningThreads, ADensePassHelperFoundBehindLeavesTheRestToTheFirst) {
+    const TextPicture discs = Discs(300, 260);
+    for (const DenseChoice dense : {DenseChoice::Always, DenseChoice::ByShare}) {
+        ChooseDensePasses(dense);
+        ScriptedThreads none;
+        const Thinned alone = ThinWith(discs, 1, none);
+        ASSERT_GT(alone.passes, 12) << "enough passes for the helper to leave late";
+        for (const int after : {1, 2, 5}) {
+            SCOPED_TRACE("behind after " + std::to_string(after) + ", dense choice " +
+                         std::to_string(static_cast<int>(dense)));
+            ScriptedThreads plan({.behindAfter = after});
+            const Thinned two = ThinWith(discs, 2, plan);
+            // Every pass on bit-planes: only their helper is watched.
+            if (dense == DenseChoice::Always) {
+                EXPECT_EQ(plan.FoundBehind(), 1) << "it leaves the first time it is behind";
+            } else {
+                EXPECT_GE(plan.FoundBehind(), 1);
+            }
+            EXPECT_EQ(two.passes, alone.passes);
+            EXPECT_EQ(two.rows, alone.rows);
+        }
+    }
+    ChooseDensePasses(DenseChoice::ByShare);
 }
 
 // Busy from the start, as on a process given one core: two threads asked
