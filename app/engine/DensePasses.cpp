@@ -1,9 +1,5 @@
 #include "app/engine/DensePasses.h"
 
-// The 256- and 512-bit words never cross a call: every function that takes
-// or gives one is inlined into the code built for AVX2 or AVX-512.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -480,19 +476,21 @@ template <class W, bool kAnyMarks, bool kFirst>
     constexpr std::size_t kStep = kLanes<W>;
     Word* made = Made(MadePlane(pass), r);
     Word* summary = Summary(pass, r);
-    // op(i, V) on the words of each 64 of a row whose bit word in `bits` (a
+    // op(i, V*) on the words of each 64 of a row whose bit word in `bits` (a
     // summary) is not 0, kStep a step (the row's last ones one at a time).
     const auto eachBlock = [&](const Word* bits, auto op) __attribute__((always_inline)) {
         for (std::size_t k = 0; k < summaryWords_; ++k) {
             if (bits[k] == 0) continue;
             const std::size_t end = std::min(64 * k + 64, wordsPerRow_);
             std::size_t i = 64 * k;
-            for (; i + kStep <= end; i += kStep) op(i, W{});
-            for (; i < end; ++i) op(i, Word{});
+            for (; i + kStep <= end; i += kStep) op(i, static_cast<W*>(nullptr));
+            for (; i < end; ++i) op(i, static_cast<Word*>(nullptr));
         }
     };
     // What an older pass left in the plane.
-    eachBlock(summary, [&]<class V>(std::size_t i, V) { Store(made + i, V{}); });
+    eachBlock(
+        summary, [&]<class V>(std::size_t i, V*)
+                     __attribute__((always_inline)) { Store(made + i, V{}); });
     for (std::size_t k = 0; k < summaryWords_; ++k) summary[k] = 0;
     const auto plane = static_cast<std::ptrdiff_t>(wordsPerRow_ + 2);
     const RowsAround row{At(r - 1, kWhite), At(r, kWhite), At(r + 1, kWhite), plane};
@@ -535,7 +533,7 @@ template <class W, bool kAnyMarks, bool kFirst>
     // The circuit on the words from i on, one a lane of V, and the part of
     // the chain that needs no carry.
     std::size_t slots = 0;
-    const auto prepare = [&]<class V>(std::size_t i, V) __attribute__((always_inline)) {
+    const auto prepare = [&]<class V>(std::size_t i, V*) __attribute__((always_inline)) {
         const RowsAround at = around(i);
         const V black = Load<V>(at.here + plane);
         const circuit::Decisions d = circuit::DecisionsOf(PlaneRing<V, kAnyMarks>{at}, black);
@@ -561,13 +559,13 @@ template <class W, bool kAnyMarks, bool kFirst>
             const auto b = static_cast<unsigned>(std::countr_zero(mayGo));
             const std::size_t i = first + b;
             if (i + kStep <= wordsPerRow_) {
-                prepare(i, W{});
+                prepare(i, static_cast<W*>(nullptr));
                 next = i + kStep;
             } else if (i + 2 <= wordsPerRow_) {
-                prepare(i, Word2{});
+                prepare(i, static_cast<Word2*>(nullptr));
                 next = i + 2;
             } else {
-                prepare(i, Word{});
+                prepare(i, static_cast<Word*>(nullptr));
                 next = i + 1;
             }
             mayGo = next - first >= 64 ? 0 : mayGo & ~Word{0} << (next - first);
@@ -615,20 +613,23 @@ template <class W, bool kAnyMarks, bool kFirst>
         if (r > 0) {
             Word* white = At(r - 1, kWhite);
             Word* marked = At(r - 1, kMarked);
-            eachBlock(Summary(pass, r - 1), [&]<class V>(std::size_t i, V) {
-                Store(white + i, Load<V>(white + i) | Load<V>(marked + i));
-                Store(marked + i, V{});
-            });
+            eachBlock(
+                Summary(pass, r - 1), [&]<class V>(std::size_t i,
+                                                   V*) __attribute__((always_inline)) {
+                    Store(white + i, Load<V>(white + i) | Load<V>(marked + i));
+                    Store(marked + i, V{});
+                });
         }
         if constexpr (!kAnyMarks) {
             Word* black = At(r, kBlack);
             Word* marked = At(r, kMarked);
-            eachBlock(summary, [&]<class V>(std::size_t i, V) {
-                const V goes = Load<V>(made + i);
-                Store(black + i, Load<V>(black + i) & ~goes);
-                // Row r holds no marks before: the pass before whitened them.
-                Store(marked + i, goes);
-            });
+            eachBlock(
+                summary, [&]<class V>(std::size_t i, V*) __attribute__((always_inline)) {
+                    const V goes = Load<V>(made + i);
+                    Store(black + i, Load<V>(black + i) & ~goes);
+                    // Row r holds no marks before: the pass before whitened them.
+                    Store(marked + i, goes);
+                });
         }
     };
     if constexpr (kFirst) {

@@ -18,7 +18,11 @@
 // A pass decides a row once the row above is decided: the circuit
 // (RemovalCircuit.h) gives each pixel's decision as a function of its left
 // neighbour's, and the carry chain (CarryChain.h) resolves a row of them 64
-// at a time. Rows of words with no black border pixel cost a few loads.
+// at a time. A row is decided in two sweeps: the circuit, and the part of
+// the chain that needs no carry, on several words a step (2, or 4 and 8
+// with AVX2 and AVX-512); then the carry through the row, a choice a word.
+// Each plane of what a pass whitened keeps a summary, a bit a word, so the
+// pass after visits only the words next to one whitened in.
 //
 // Each row of a plane has a word of "neither" at each end, and the planes
 // a row of "neither" above and below the picture, so every word has its

@@ -543,7 +543,7 @@ TEST_P(ThinningAgainstLiteral, ManyPassesWithFewPixelsEach) {
 // both sides of the guess: rings worn away from one hole or from a few
 // white pixels, and a thick ring and blobs whose first pass marks many.
 TEST_P(ThinningAgainstLiteral, PicturesEitherSideOfTheFirstPassGuess) {
-    const auto holes = [](int w, int h, std::vector<std::pair<int, int>> white) {
+    const auto holes = [](int w, int h, const std::vector<std::pair<int, int>>& white) {
         return Drawn(w, h, [=](int x, int y) -> std::uint8_t {
             for (const auto& [hx, hy] : white)
                 if (x == hx && y == hy) return 255;
