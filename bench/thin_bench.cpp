@@ -20,6 +20,7 @@
 // generated pictures (SIDE x SIDE) for other tools to measure on.
 
 #include <malloc.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -247,7 +248,9 @@ int main(int argc, char** argv) {
               : std::vector<std::string>{"cut-short-10027045x23.bmp",
                                          "one-white-pixel-18900x18900.bmp"};
 
-    const auto folder = std::filesystem::temp_directory_path() / "corvanel-bench";
+    // A folder of this run's own: another run's end removes its own only.
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("corvanel-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "picture.bmp").string();
     std::printf("%-14s %11s %7s %6s %9s %9s %9s %9s %8s %12s %9s %9s %10s %10s %9s\n", "picture",
