@@ -23,6 +23,7 @@
 #include "app/engine/SkeletonGraph.h"
 #include "app/engine/StoreRows.h"
 #include "app/engine/Thinning.h"
+#include "app/engine/Threads.h"
 #include "bench/ProcessMemory.h"
 #include "image/Cimg.h"
 #include "platform/formats/PictureFormat.h"
@@ -72,7 +73,9 @@ Run OneRun(const platform::TBitmap& picture, const std::string& skeletonFile) {
     platform::VectorPage page;
     page.width = w;
     page.height = h;
-    run.svgBytes = platform::EncodeSvg(lines, page).size();
+    run.svgBytes = platform::EncodeSvg(lines, page, [](const auto& first, const auto& second) {
+                       RunHalves(MachinePlan(), first, second);
+                   }).size();
     run.svg = Seconds(Clock::now() - start);
     run.skeletonPixels = graph.Pixels().Count();
     // Last, as it changes the picture: spurs under 8 pixels, as the README

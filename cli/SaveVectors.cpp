@@ -9,6 +9,7 @@
 #include "app/engine/DistanceToWhite.h"
 #include "app/engine/SkeletonGraph.h"
 #include "app/engine/StoreRows.h"
+#include "app/engine/Threads.h"
 #include "cli/SavePicture.h"
 #include "image/Cimg.h"
 #include "platform/formats/GraphTable.h"
@@ -79,7 +80,9 @@ std::string EncodedLines(const platform::Polylines& lines, const platform::Vecto
         case OutputFormat::GeoJson:
             return platform::EncodeGeoJson(lines, page);
         default:
-            return platform::EncodeSvg(lines, page);
+            return platform::EncodeSvg(lines, page, [](const auto& first, const auto& second) {
+                RunHalves(MachinePlan(), first, second);
+            });
     }
 }
 

@@ -89,6 +89,14 @@ void* AllocateZeroed(std::size_t bytes, Writing writing) noexcept {
     return block;
 }
 
+void OfferHugePages(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr || bytes < kHugePage) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    if (end > begin) Advise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 void FreeZeroed(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     if (MappedAlone(bytes))

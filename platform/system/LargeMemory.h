@@ -20,6 +20,11 @@ enum class Writing { Sparse, Whole };
 void* AllocateZeroed(std::size_t bytes, Writing writing = Writing::Sparse) noexcept;
 void FreeZeroed(void* block, std::size_t bytes) noexcept;
 
+// Offers huge pages for the part of a block (from any allocator) not yet
+// written: a big output buffer then costs a fault every 2 MiB rather than
+// every page. Advice only; harmless on memory already written.
+void OfferHugePages(void* block, std::size_t bytes) noexcept;
+
 // A fixed number of zeroed items of a plain type.
 template <typename T>
 class ZeroedArray {
