@@ -47,3 +47,16 @@ void ForEachBlack(const PixelRows& rows, const std::uint8_t* row, Found found) {
                 if ((row[x * rows.pixelStride] == 0) == rows.blackIsZero) found(x);
     }
 }
+
+// The black pixels of a row as bits, pixel x bit x % 64 of words[x / 64]
+// (words zero before); returns how many there are.
+inline std::uint32_t BlackBitsOf(const PixelRows& rows, const std::uint8_t* row,
+                                 std::uint64_t* words) {
+    std::uint32_t count = 0;
+    const auto set = [&](int x) {
+        words[x >> 6] |= std::uint64_t{1} << (x & 63);
+        ++count;
+    };
+    ForEachBlack(rows, row, set);
+    return count;
+}

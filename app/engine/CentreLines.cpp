@@ -22,15 +22,19 @@ struct Piece {
 // that no branch ends at. `extra` holds the pixels of dots and links.
 std::vector<Piece> PiecesOf(const SkeletonGraph& graph, std::vector<std::uint32_t>& extra) {
     const SkeletonPixels& pixels = graph.Pixels();
-    std::vector<bool> reached(pixels.Count(), false);
+    // Per node pixel: a branch ends there.
+    std::vector<bool> reached(pixels.NodePixels(), false);
     for (const SkeletonBranch& b : graph.Branches()) {
+        if (b.kind == BranchKind::Loop) continue;
         const auto steps = graph.StepsOf(b);
-        reached[steps.front()] = reached[steps.back()] = true;
+        reached[pixels.NodePixelNumber(steps.front())] = true;
+        reached[pixels.NodePixelNumber(steps.back())] = true;
     }
     std::vector<std::pair<std::size_t, std::int32_t>> extraPieces;  // start in extra, node
-    for (std::uint32_t p = 0; p < pixels.Count(); ++p) {
+    for (std::uint32_t i = 0; i < pixels.NodePixels(); ++i) {
+        const std::uint32_t p = pixels.NodePixel(i);
         const std::int32_t node = graph.NodeOf(p);
-        if (node == kNoNode || reached[p]) continue;
+        if (reached[i]) continue;
         const SkeletonNode& n = graph.Nodes()[static_cast<std::size_t>(node)];
         extraPieces.emplace_back(extra.size(), node);
         extra.push_back(p);
@@ -175,19 +179,19 @@ private:
     std::vector<Taken> ends_;
 };
 
-PathPoint Centre(const SkeletonPixels& px, std::uint32_t p) {
-    return {static_cast<float>(px.X(p)) + 0.5f, static_cast<float>(px.Y(p)) + 0.5f};
-}
-
 void AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
                   const std::vector<Taken>& stroke, std::vector<PathPoint>& points) {
+    const SkeletonPixels& px = graph.Pixels();
     std::uint32_t lastPixel = std::numeric_limits<std::uint32_t>::max();
     for (const Taken& t : stroke) {
         const Piece& piece = pieces[t.piece];
+        // Each pixel's row from the one before it on the piece.
+        std::uint32_t y = px.Y(t.reversed ? piece.steps[piece.count - 1] : piece.steps[0]);
         for (std::uint32_t i = 0; i < piece.count; ++i) {
             const std::uint32_t p = t.reversed ? piece.steps[piece.count - 1 - i] : piece.steps[i];
+            y = px.YBeside(p, y);
             if (i == 0 && p == lastPixel) continue;  // the junction pixel both share
-            points.push_back(Centre(graph.Pixels(), p));
+            points.push_back({static_cast<float>(px.X(p)) + 0.5f, static_cast<float>(y) + 0.5f});
             lastPixel = p;
         }
     }

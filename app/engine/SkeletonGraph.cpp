@@ -1,8 +1,12 @@
 #include "app/engine/SkeletonGraph.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <numeric>
+
+#include "app/engine/Neighbourhood.h"
+#include "app/engine/Threads.h"
 
 namespace {
 
@@ -24,15 +28,21 @@ int Back(int k) {
 
 }  // namespace
 
-SkeletonGraph::SkeletonGraph(const PixelRows& skeleton)
-    : pixels_(skeleton), nodeOf_(pixels_.Count(), kNoNode), onBranch_(pixels_.Count(), false) {
+SkeletonGraph::SkeletonGraph(const PixelRows& skeleton) : SkeletonGraph(skeleton, MachinePlan()) {}
+
+SkeletonGraph::SkeletonGraph(const PixelRows& skeleton, ThreadPlan& plan)
+    : pixels_(skeleton, plan),
+      nodeOf_(pixels_.NodePixels(), kNoNode),
+      visited_((static_cast<std::size_t>(pixels_.Count()) + 63) / 64, 0),
+      steps_(0) {
     FindNodes();
     // Every pixel once, a node's pixel once more for each branch it ends,
-    // and a loop's first pixel twice: room enough but for rings by the many.
-    std::uint64_t room = pixels_.Count() + pixels_.Count() / 16 + 16;
-    for (std::uint32_t p = 0; p < pixels_.Count(); ++p)
-        if (nodeOf_[p] != kNoNode) room += static_cast<std::uint64_t>(pixels_.Degree(p));
-    steps_.reserve(room);
+    // and a loop's first pixel twice (a ring has four pixels at least).
+    // The room not written takes no memory.
+    std::uint64_t room = pixels_.Count() + pixels_.Count() / 4 + 16;
+    for (std::uint32_t i = 0; i < pixels_.NodePixels(); ++i)
+        room += static_cast<std::uint64_t>(pixels_.Degree(pixels_.NodePixel(i)));
+    steps_ = platform::ZeroedArray<std::uint32_t>(room);
     FindBranches();
     FindLoops();
     NumberSkeletons();
@@ -42,15 +52,17 @@ SkeletonGraph::SkeletonGraph(const PixelRows& skeleton)
 // a flood over their links.
 void SkeletonGraph::FindNodes() {
     std::vector<std::uint32_t> stack;
-    for (std::uint32_t p = 0; p < pixels_.Count(); ++p) {
+    for (std::uint32_t i = 0; i < pixels_.NodePixels(); ++i) {
+        const std::uint32_t p = pixels_.NodePixel(i);
+        Visit(p);
+        if (nodeOf_[i] != kNoNode) continue;
         const int degree = pixels_.Degree(p);
-        if (degree == 2 || nodeOf_[p] != kNoNode) continue;
         const auto id = static_cast<std::int32_t>(nodes_.size());
         const NodeKind kind = degree == 0   ? NodeKind::Dot
                               : degree == 1 ? NodeKind::End
                                             : NodeKind::Junction;
         SkeletonNode node{kind, p, 0, 0.0, 0.0, 0, 0};
-        nodeOf_[p] = id;
+        nodeOf_[i] = id;
         stack.push_back(p);
         while (!stack.empty()) {
             const std::uint32_t q = stack.back();
@@ -62,8 +74,10 @@ void SkeletonGraph::FindNodes() {
             for (int k = 0; k < 8; ++k) {
                 if (!(pixels_.Links(q) >> k & 1)) continue;
                 const std::uint32_t r = pixels_.Linked(q, k);
-                if (pixels_.Degree(r) < 3 || nodeOf_[r] != kNoNode) continue;
-                nodeOf_[r] = id;
+                if (pixels_.Degree(r) < 3) continue;
+                std::int32_t& nodeOfR = nodeOf_[pixels_.NodePixelNumber(r)];
+                if (nodeOfR != kNoNode) continue;
+                nodeOfR = id;
                 stack.push_back(r);
             }
         }
@@ -74,8 +88,8 @@ void SkeletonGraph::FindNodes() {
 }
 
 void SkeletonGraph::FindBranches() {
-    for (std::uint32_t p = 0; p < pixels_.Count(); ++p) {
-        if (nodeOf_[p] == kNoNode) continue;
+    for (std::uint32_t i = 0; i < pixels_.NodePixels(); ++i) {
+        const std::uint32_t p = pixels_.NodePixel(i);
         for (int k = 0; k < 8; ++k)
             if (pixels_.Links(p) >> k & 1) WalkFrom(p, k);
     }
@@ -85,64 +99,77 @@ void SkeletonGraph::FindBranches() {
 // next node pixel, unless it was followed from its other end already.
 void SkeletonGraph::WalkFrom(std::uint32_t start, int direction) {
     const std::uint32_t first = pixels_.Linked(start, direction);
-    const std::int32_t source = nodeOf_[start];
-    if (nodeOf_[first] != kNoNode) {
+    const std::int32_t source = NodeOf(start);
+    const auto& firstStep = Neighbour[static_cast<std::size_t>(direction)];
+    if (pixels_.IsNodePixel(first)) {
         // Two node pixels side by side: inside one junction, or a branch
         // with no pixel between, taken from its lower pixel.
-        if (nodeOf_[first] != source && start < first) {
-            const std::uint64_t at = steps_.size();
-            steps_.push_back(start);
-            steps_.push_back(first);
-            AddBranch(at, source, nodeOf_[first], StepLength(direction));
+        const std::int32_t target = NodeOf(first);
+        if (target != source && start < first) {
+            const std::uint64_t at = stepCount_;
+            Step(start);
+            Step(first);
+            AddBranch(at, source, target, StepLength(direction), firstStep.x, firstStep.y);
         }
         return;
     }
-    if (onBranch_[first]) return;
-    const std::uint64_t at = steps_.size();
-    steps_.push_back(start);
+    if (Visited(first)) return;
+    const std::uint64_t at = stepCount_;
+    Step(start);
     std::uint32_t current = first;
     int heading = direction;
     double length = StepLength(direction);
-    while (nodeOf_[current] == kNoNode) {
-        onBranch_[current] = true;
-        steps_.push_back(current);
-        heading =
-            LowestLink(static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
+    int dx = firstStep.x, dy = firstStep.y;
+    while (true) {
+        const std::uint8_t links = pixels_.Links(current);
+        if (kLinkCount[links] != 2) break;
+        Visit(current);
+        Step(current);
+        heading = std::countr_zero(static_cast<unsigned>(links & ~(1u << Back(heading))));
         length += StepLength(heading);
+        dx += Neighbour[static_cast<std::size_t>(heading)].x;
+        dy += Neighbour[static_cast<std::size_t>(heading)].y;
         current = pixels_.Linked(current, heading);
     }
-    steps_.push_back(current);
-    AddBranch(at, source, nodeOf_[current], length);
+    Step(current);
+    AddBranch(at, source, NodeOf(current), length, dx, dy);
 }
 
 // What is left off the branches are rings of two-link pixels.
 void SkeletonGraph::FindLoops() {
-    for (std::uint32_t p = 0; p < pixels_.Count(); ++p) {
-        if (nodeOf_[p] != kNoNode || onBranch_[p]) continue;
-        const std::uint64_t at = steps_.size();
-        std::uint32_t current = p;
-        int heading = LowestLink(pixels_.Links(p));
-        double length = 0.0;
-        do {
-            onBranch_[current] = true;
-            steps_.push_back(current);
-            length += StepLength(heading);
-            current = pixels_.Linked(current, heading);
-            heading = LowestLink(
-                static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
-        } while (current != p);
-        steps_.push_back(p);
-        AddBranch(at, kNoNode, kNoNode, length);
+    const std::uint32_t count = pixels_.Count();
+    for (std::size_t w = 0; w < visited_.size(); ++w) {
+        while (true) {
+            const std::uint64_t left = ~visited_[w];
+            if (left == 0) break;
+            const auto p = static_cast<std::uint32_t>(64 * w) +
+                           static_cast<std::uint32_t>(std::countr_zero(left));
+            if (p >= count) break;
+            const std::uint64_t at = stepCount_;
+            std::uint32_t current = p;
+            int heading = LowestLink(pixels_.Links(p));
+            double length = 0.0;
+            do {
+                Visit(current);
+                Step(current);
+                length += StepLength(heading);
+                current = pixels_.Linked(current, heading);
+                heading = LowestLink(
+                    static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
+            } while (current != p);
+            Step(p);
+            AddBranch(at, kNoNode, kNoNode, length, 0.0, 0.0);
+        }
     }
 }
 
 void SkeletonGraph::AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target,
-                              double length) {
+                              double length, double dx, double dy) {
     SkeletonBranch branch{source,
                           target,
                           BranchKind::Loop,
                           firstStep,
-                          static_cast<std::uint32_t>(steps_.size() - firstStep),
+                          static_cast<std::uint32_t>(stepCount_ - firstStep),
                           length,
                           0.0,
                           0};
@@ -155,9 +182,6 @@ void SkeletonGraph::AddBranch(std::uint64_t firstStep, std::int32_t source, std:
         ++nodes_[static_cast<std::size_t>(source)].degree;
         ++nodes_[static_cast<std::size_t>(target)].degree;
     }
-    const std::span<const std::uint32_t> steps = StepsOf(branch);
-    const double dx = static_cast<double>(pixels_.X(steps.back())) - pixels_.X(steps.front());
-    const double dy = static_cast<double>(pixels_.Y(steps.back())) - pixels_.Y(steps.front());
     branch.straight = std::hypot(dx, dy);
     branches_.push_back(branch);
 }

@@ -47,6 +47,8 @@ struct SkeletonBranch {
 class SkeletonGraph {
 public:
     explicit SkeletonGraph(const PixelRows& skeleton);
+    // `plan` says whether a big picture may be read on two threads.
+    SkeletonGraph(const PixelRows& skeleton, ThreadPlan& plan);
 
     const SkeletonPixels& Pixels() const { return pixels_; }
     const std::vector<SkeletonNode>& Nodes() const { return nodes_; }
@@ -56,7 +58,9 @@ public:
         return {steps_.data() + branch.firstStep, branch.steps};
     }
     // The node a pixel belongs to, or kNoNode.
-    std::int32_t NodeOf(std::uint32_t pixel) const { return nodeOf_[pixel]; }
+    std::int32_t NodeOf(std::uint32_t pixel) const {
+        return pixels_.IsNodePixel(pixel) ? nodeOf_[pixels_.NodePixelNumber(pixel)] : kNoNode;
+    }
     int Skeletons() const { return skeletons_; }
 
 private:
@@ -64,16 +68,23 @@ private:
     void FindBranches();
     void WalkFrom(std::uint32_t start, int direction);
     void FindLoops();
-    // A branch of the steps from firstStep on, `length` long along them.
-    void AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target,
-                   double length);
+    // A branch of the steps from firstStep on, `length` long along them,
+    // its last pixel dx, dy from its first.
+    void AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target, double length,
+                   double dx, double dy);
     void NumberSkeletons();
+    void Step(std::uint32_t pixel) { steps_[stepCount_++] = pixel; }
+    bool Visited(std::uint32_t pixel) const { return visited_[pixel / 64] >> (pixel % 64) & 1; }
+    void Visit(std::uint32_t pixel) { visited_[pixel / 64] |= std::uint64_t{1} << (pixel % 64); }
 
     SkeletonPixels pixels_;
+    // Per node pixel, its node.
     std::vector<std::int32_t> nodeOf_;
-    std::vector<bool> onBranch_;
+    // Per pixel, a bit: a node's pixel, or one a branch was walked over.
+    std::vector<std::uint64_t> visited_;
     std::vector<SkeletonNode> nodes_;
     std::vector<SkeletonBranch> branches_;
-    std::vector<std::uint32_t> steps_;
+    platform::ZeroedArray<std::uint32_t> steps_;
+    std::uint64_t stepCount_ = 0;
     int skeletons_ = 0;
 };

@@ -1,8 +1,22 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/system/LargeMemory.h"
+
+class ThreadPlan;
+
+// How many links a links byte holds: its set bits, without relying on a
+// popcount instruction.
+inline constexpr std::array<std::uint8_t, 256> kLinkCount = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (int byte = 0; byte < 256; ++byte)
+        for (int k = 0; k < 8; ++k) counts[static_cast<std::size_t>(byte)] += byte >> k & 1;
+    return counts;
+}();
 
 // A black-and-white picture of bytes laid out in rows, as the skeleton
 // graph reads it: the store's 24-bit raster (black is 0) or a NumPy mask
@@ -25,38 +39,82 @@ struct PixelRows {
 // them: 8-neighbours, except that a corner neighbour also reached through
 // an edge neighbour is not linked (a staircase is a line, and the 2 x 2
 // block of a crossing links its four pixels in a square). Links are
-// symmetric. 13 bytes a pixel.
+// symmetric. Node pixels are those with other than two links (ends, dots,
+// junctions); they are numbered in raster order. 13 bytes a pixel, and 28
+// more a node pixel.
 class SkeletonPixels {
 public:
     explicit SkeletonPixels(const PixelRows& rows);
+    // `plan` says whether a big picture may be read on two threads.
+    SkeletonPixels(const PixelRows& rows, ThreadPlan& plan);
 
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(xs_.size()); }
+    std::uint32_t Count() const { return count_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     std::uint32_t X(std::uint32_t pixel) const { return xs_[pixel]; }
-    std::uint32_t Y(std::uint32_t pixel) const { return ys_[pixel]; }
+    // Looked up for a node pixel, searched among the rows for the others:
+    // along a chain of pixels YBeside is quicker.
+    std::uint32_t Y(std::uint32_t pixel) const;
+    // The row of `pixel`, linked to a pixel of row y: y - 1, y or y + 1.
+    std::uint32_t YBeside(std::uint32_t pixel, std::uint32_t y) const {
+        if (pixel < rowBegin_[y]) return y - 1;
+        return pixel < rowBegin_[static_cast<std::size_t>(y) + 1] ? y : y + 1;
+    }
     // Bit k set: linked to the neighbour in direction k (Neighbour[k]).
     std::uint8_t Links(std::uint32_t pixel) const { return links_[pixel]; }
-    int Degree(std::uint32_t pixel) const;
+    int Degree(std::uint32_t pixel) const { return kLinkCount[links_[pixel]]; }
     // The pixel linked in direction k.
-    std::uint32_t Linked(std::uint32_t pixel, int k) const;
+    std::uint32_t Linked(std::uint32_t pixel, int k) const {
+        if (k == 0) return pixel + 1;  // same row, next in order
+        if (k == 4) return pixel - 1;
+        const std::uint8_t links = links_[pixel];
+        const auto slot = static_cast<std::size_t>(kLinkCount[links & ((1u << k) - 1)]);
+        if (kLinkCount[links] == 2) return linked_[pixel][slot];
+        return nodes_.linked[linked_[pixel][0]][slot];
+    }
     // The pixels of row y: [RowBegin(y), RowBegin(y + 1)).
     std::uint32_t RowBegin(int y) const { return rowBegin_[static_cast<std::size_t>(y)]; }
+
+    bool IsNodePixel(std::uint32_t pixel) const { return Degree(pixel) != 2; }
+    std::uint32_t NodePixels() const { return static_cast<std::uint32_t>(nodes_.pixels.size()); }
+    // Node pixel number i, and the number of a node pixel.
+    std::uint32_t NodePixel(std::uint32_t i) const { return nodes_.pixels[i]; }
+    std::uint32_t NodePixelNumber(std::uint32_t pixel) const { return linked_[pixel][0]; }
 
     // Pictures from this size on are read on two threads where there are two.
     static constexpr std::int64_t kTwoThreadPixels = 4'000'000;
 
 private:
-    void CollectRows(const PixelRows& rows, int from, int to, std::vector<std::uint32_t>& xs);
-    void FindLinks(bool twoThreads);
-    void FindLinksOfRows(int from, int to);
+    // The node pixels one thread finds in its rows, numbered from 0.
+    struct NodeList {
+        std::vector<std::uint32_t> pixels, ys;
+        std::vector<std::array<std::uint32_t, 4>> linked;
+    };
+
+    void CountRows(const PixelRows& rows, int from, int to);
+    void FindLinksOfRows(int from, int to, NodeList& nodes);
+    void JoinRows(int y, NodeList& nodes);
+    void Connect(std::uint32_t p, int k, std::uint32_t q, NodeList& nodes);
+    void SetLinked(std::uint32_t p, int k, std::uint32_t q, NodeList& nodes);
+    std::uint32_t RankInRow(int y, std::uint32_t x) const;
+    const std::uint64_t* BitRow(int y) const;
 
     int width_, height_;
-    std::vector<std::uint32_t> xs_, ys_;
-    std::vector<std::uint8_t> links_;
-    // The first pixel at or right of x - 1 in the row below.
-    std::vector<std::uint32_t> belowFrom_;
+    std::size_t words_;  // bit words a row
+    std::uint32_t count_ = 0;
+    // The picture's black pixels as bits, while the lists are made.
+    platform::ZeroedArray<std::uint64_t> bits_;
+    // Per row, the black pixels before each bit word, while the lists are made.
+    platform::ZeroedArray<std::uint32_t> before_;
     std::vector<std::uint32_t> rowBegin_;  // height + 1 entries
+    platform::ZeroedArray<std::uint32_t> xs_;
+    platform::ZeroedArray<std::uint8_t> links_;
+    // A pixel of two links: the pixels linked, the lower direction first; a
+    // node pixel: its number.
+    platform::ZeroedArray<std::array<std::uint32_t, 2>> linked_;
+    // Per node pixel: the pixel, its row, and the pixels linked in the
+    // order of their directions.
+    NodeList nodes_;
 };
 
 // The links a pixel keeps of its 8-neighbourhood (bit k: neighbour k

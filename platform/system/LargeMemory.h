@@ -39,6 +39,7 @@ public:
     T& operator[](std::size_t i) noexcept { return items_[i]; }
     const T& operator[](std::size_t i) const noexcept { return items_[i]; }
     T* data() noexcept { return items_.get(); }
+    const T* data() const noexcept { return items_.get(); }
     std::size_t size() const noexcept { return items_.get_deleter().count; }
 
 private:

@@ -10,6 +10,7 @@
 #include "app/engine/DistanceToWhite.h"
 #include "app/engine/Neighbourhood.h"
 #include "app/engine/SkeletonGraph.h"
+#include "support/ScriptedThreads.h"
 
 using skeleton_text::Mask;
 
@@ -340,6 +341,74 @@ TEST(SkeletonPixels, ListBigPicturesInRasterOrder) {
         }
     }
     EXPECT_EQ(pixels.Count(), p);
+}
+
+}  // namespace
+
+namespace {
+
+// Thinned random tiles side by side, big enough to be read on two
+// threads, their pieces meeting across the tiles and the middle row.
+Mask TiledSkeleton() {
+    constexpr int kTile = 300, kAcross = 7, kDown = 7;
+    Mask mask;
+    mask.width = kTile * kAcross;
+    mask.height = kTile * kDown;
+    mask.bytes.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
+    for (int t = 0; t < kAcross * kDown; ++t) {
+        const Mask tile = skeleton_text::RandomSkeleton(100 + t, kTile, kTile);
+        const int left = kTile * (t % kAcross), top = kTile * (t / kAcross);
+        for (int y = 0; y < kTile; ++y)
+            for (int x = 0; x < kTile; ++x)
+                mask.bytes[static_cast<std::size_t>(top + y) * mask.width + left + x] =
+                    tile.At(x, y);
+    }
+    return mask;
+}
+
+// The second thread changes nothing: the same pixels, links, nodes and
+// branches as one thread gives, and each link leads to its neighbour.
+TEST(SkeletonGraph, IsTheSameReadOnOneThreadOrTwo) {
+    const Mask mask = TiledSkeleton();
+    static_assert(std::int64_t{2100} * 2100 >= SkeletonPixels::kTwoThreadPixels);
+    ScriptedThreads alone({.busyFrom = 0}), beside;
+    const SkeletonGraph one(mask.Rows(), alone), two(mask.Rows(), beside);
+    EXPECT_EQ(alone.Added(), 0);
+    EXPECT_GT(beside.Added(), 0);
+    const SkeletonPixels &a = one.Pixels(), &b = two.Pixels();
+    ASSERT_EQ(a.Count(), b.Count());
+    ASSERT_GT(a.Count(), 20000u);
+    ASSERT_EQ(a.NodePixels(), b.NodePixels());
+    for (std::uint32_t p = 0; p < a.Count(); ++p) {
+        ASSERT_EQ(a.X(p), b.X(p));
+        ASSERT_EQ(a.Y(p), b.Y(p));
+        ASSERT_EQ(a.Links(p), b.Links(p));
+        ASSERT_EQ(one.NodeOf(p), two.NodeOf(p));
+        for (int k = 0; k < 8; ++k) {
+            if (!(a.Links(p) >> k & 1)) continue;
+            const std::uint32_t q = b.Linked(p, k);
+            ASSERT_EQ(a.Linked(p, k), q) << "pixel " << p << " direction " << k;
+            ASSERT_EQ(int(b.X(q)), int(b.X(p)) + Neighbour[k].x) << "pixel " << p;
+            ASSERT_EQ(int(b.Y(q)), int(b.Y(p)) + Neighbour[k].y) << "pixel " << p;
+        }
+    }
+    ASSERT_EQ(one.Nodes().size(), two.Nodes().size());
+    for (std::size_t i = 0; i < one.Nodes().size(); ++i) {
+        const SkeletonNode &m = one.Nodes()[i], &n = two.Nodes()[i];
+        EXPECT_EQ(std::tie(m.kind, m.firstPixel, m.pixels, m.x, m.y, m.degree, m.skeleton),
+                  std::tie(n.kind, n.firstPixel, n.pixels, n.x, n.y, n.degree, n.skeleton));
+    }
+    ASSERT_EQ(one.Branches().size(), two.Branches().size());
+    for (std::size_t i = 0; i < one.Branches().size(); ++i) {
+        const SkeletonBranch &m = one.Branches()[i], &n = two.Branches()[i];
+        EXPECT_EQ(std::tie(m.source, m.target, m.kind, m.length, m.straight, m.skeleton),
+                  std::tie(n.source, n.target, n.kind, n.length, n.straight, n.skeleton));
+        const auto ms = one.StepsOf(m), ns = two.StepsOf(n);
+        ASSERT_TRUE(std::equal(ms.begin(), ms.end(), ns.begin(), ns.end())) << "branch " << i;
+        // Its straight distance between the ends the pixels say.
+        EXPECT_DOUBLE_EQ(m.straight, std::hypot(double(a.X(ms.back())) - a.X(ms.front()),
+                                                double(a.Y(ms.back())) - a.Y(ms.front())));
+    }
 }
 
 }  // namespace
