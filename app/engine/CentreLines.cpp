@@ -7,9 +7,16 @@
 #include <optional>
 #include <utility>
 
+#include "app/engine/Threads.h"
+#include "platform/system/LargeMemory.h"
+
 namespace {
 
 using platform::PathPoint;
+
+// From this many points on, the paths are copied into their order on two
+// threads where there are two.
+constexpr std::size_t kTwoThreadPoints = 1 << 16;
 
 // A run of skeleton pixels with the node at each end (kNoNode for none).
 struct Piece {
@@ -180,7 +187,7 @@ private:
 };
 
 void AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
-                  const std::vector<Taken>& stroke, std::vector<PathPoint>& points) {
+                  std::span<const Taken> stroke, std::vector<PathPoint>& points) {
     const SkeletonPixels& px = graph.Pixels();
     std::uint32_t lastPixel = std::numeric_limits<std::uint32_t>::max();
     for (const Taken& t : stroke) {
@@ -216,14 +223,15 @@ double SquaredToSegment(PathPoint p, PathPoint a, PathPoint b) {
     return Squared(p, on);
 }
 
-// Finds, among the paths not yet drawn, the start or end nearest the pen:
-// the ends sit in square cells, searched in rings around the pen's cell.
-// The cells are ranges of one array, the ends of the paths drawn moved out
-// of them as they are met.
+// Finds, among the paths not yet drawn, the start or end nearest the pen
+// (the lower path first where two are as near, and its start before its
+// end): the ends sit in square cells, searched in rings around the pen's
+// cell, a cell only where it can hold an end as near as the nearest found.
+// The cells are ranges of one array; the ends of a path drawn are moved out.
 class NearestEnds {
 public:
     NearestEnds(const platform::Polylines& paths, int width, int height)
-        : done_(paths.Count(), false) {
+        : slot_(2 * paths.Count()) {
         columns_ = std::max(1, (width + kCell - 1) / kCell);
         rows_ = std::max(1, (height + kCell - 1) / kCell);
         const std::size_t cells =
@@ -238,17 +246,18 @@ public:
         ends_.resize(begin_.back());
         for (std::size_t i = 0; i < paths.Count(); ++i) {
             const auto path = paths.Path(i);
-            ends_[end_[CellOf(path.front())]++] = {path.front(), i, false};
-            ends_[end_[CellOf(path.back())]++] = {path.back(), i, true};
+            Place({path.front(), path.back(), 2 * i});
+            Place({path.back(), path.front(), 2 * i + 1});
         }
     }
 
-    // The nearest end of a path not yet taken, then taken.
-    Taken TakeNearest(PathPoint pen) {
+    // The nearest end of a path not yet taken, then taken; `pen` moves to
+    // the path's other end.
+    Taken TakeNearest(PathPoint& pen) {
         const int cx = std::clamp(static_cast<int>(pen.x) / kCell, 0, columns_ - 1);
         const int cy = std::clamp(static_cast<int>(pen.y) / kCell, 0, rows_ - 1);
         double best = std::numeric_limits<double>::infinity();
-        Taken found{0, false};
+        std::size_t found = std::numeric_limits<std::size_t>::max();
         for (int ring = 0; ring <= std::max(columns_, rows_); ++ring) {
             // Every cell of this ring is at least (ring - 1) cells away.
             const double nearestPossible = static_cast<double>(ring - 1) * kCell;
@@ -257,13 +266,16 @@ public:
                 if (y < 0 || y >= rows_) continue;
                 const bool edgeRow = y == cy - ring || y == cy + ring;
                 for (int x = cx - ring; x <= cx + ring; x += edgeRow ? 1 : 2 * ring) {
-                    if (x >= 0 && x < columns_) Search(Cell(x, y), pen, best, found);
+                    if (x >= 0 && x < columns_ && SquaredToCell(pen, x, y) <= best)
+                        Search(Cell(x, y), pen, best, found);
                     if (ring == 0) break;
                 }
             }
         }
-        done_[found.piece] = true;
-        return found;
+        pen = ends_[slot_[found]].other;
+        Remove(found & ~std::size_t{1});
+        Remove(found | 1);
+        return {found / 2, (found & 1) != 0};
     }
 
 private:
@@ -271,8 +283,8 @@ private:
 
     struct End {
         PathPoint at;
-        std::size_t piece;
-        bool reversed;  // the path's last point
+        PathPoint other;  // the path's other end
+        std::size_t id;   // 2 * path, + 1 for its last point
     };
 
     std::size_t Cell(int x, int y) const {
@@ -284,26 +296,47 @@ private:
                     std::clamp(static_cast<int>(p.y) / kCell, 0, rows_ - 1));
     }
 
-    void Search(std::size_t cell, PathPoint pen, double& best, Taken& found) {
-        for (std::size_t e = begin_[cell]; e < end_[cell];) {
+    // The squared distance from p to cell (x, y); the cells at the sides
+    // reach beyond them, as ends outside are put in them.
+    double SquaredToCell(PathPoint p, int x, int y) const {
+        const auto gap = [](double at, int cell, int cells) {
+            const double low = static_cast<double>(cell) * kCell, high = low + kCell;
+            if (cell > 0 && at < low) return low - at;
+            if (cell + 1 < cells && at > high) return at - high;
+            return 0.0;
+        };
+        const double gx = gap(p.x, x, columns_), gy = gap(p.y, y, rows_);
+        return gx * gx + gy * gy;
+    }
+
+    void Place(const End& end) {
+        const std::size_t at = end_[CellOf(end.at)]++;
+        ends_[at] = end;
+        slot_[end.id] = at;
+    }
+
+    void Remove(std::size_t id) {
+        const std::size_t at = slot_[id];
+        const std::size_t last = --end_[CellOf(ends_[at].at)];
+        ends_[at] = ends_[last];
+        slot_[ends_[at].id] = at;
+    }
+
+    void Search(std::size_t cell, PathPoint pen, double& best, std::size_t& found) const {
+        for (std::size_t e = begin_[cell]; e < end_[cell]; ++e) {
             const End& end = ends_[e];
-            if (done_[end.piece]) {
-                ends_[e] = ends_[--end_[cell]];  // drawn: moved out of the cell
-                continue;
-            }
             const double d = Squared(pen, end.at);
-            if (d < best || (d == best && end.piece < found.piece)) {
+            if (d < best || (d == best && end.id < found)) {
                 best = d;
-                found = {end.piece, end.reversed};
+                found = end.id;
             }
-            ++e;
         }
     }
 
-    std::vector<bool> done_;
     int columns_, rows_;
     std::vector<std::size_t> begin_, end_;  // cell c: ends_[begin_[c] .. end_[c])
     std::vector<End> ends_;
+    std::vector<std::size_t> slot_;  // where each end is in ends_
 };
 
 }  // namespace
@@ -339,6 +372,11 @@ std::vector<PathPoint> Simplified(std::span<const PathPoint> path, double tolera
 }
 
 platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOptions& options) {
+    return TraceCentreLines(graph, options, MachinePlan());
+}
+
+platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOptions& options,
+                                     ThreadPlan& plan) {
     std::vector<std::uint32_t> extra;
     const std::vector<Piece> pieces = PiecesOf(graph, extra);
     platform::Polylines paths;  // in the order found
@@ -350,7 +388,12 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (joiner.Used(i)) continue;
             const std::size_t begin = paths.points.size();
-            AppendPoints(graph, pieces, joiner.StrokeFrom(i, options.join), paths.points);
+            if (options.join) {
+                AppendPoints(graph, pieces, joiner.StrokeFrom(i, true), paths.points);
+            } else {
+                const Taken alone{i, false};
+                AppendPoints(graph, pieces, {&alone, 1}, paths.points);
+            }
             if (options.simplify > 0) {
                 const std::span<const PathPoint> path(paths.points.data() + begin,
                                                       paths.points.size() - begin);
@@ -361,20 +404,40 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
             paths.ends.push_back(paths.points.size());
         }
     }
+    // The order first, from the paths' ends; then the points copied in
+    // that order, in two halves where there are two threads.
+    std::vector<Taken> order;
+    order.reserve(paths.Count());
+    {
+        NearestEnds nearest(paths, graph.Pixels().Width(), graph.Pixels().Height());
+        PathPoint pen{0.0f, 0.0f};
+        for (std::size_t n = 0; n < paths.Count(); ++n) order.push_back(nearest.TakeNearest(pen));
+    }
     platform::Polylines lines;
-    lines.points.reserve(paths.points.size());
-    lines.ends.reserve(paths.ends.size());
-    NearestEnds nearest(paths, graph.Pixels().Width(), graph.Pixels().Height());
-    PathPoint pen{0.0f, 0.0f};
-    for (std::size_t n = 0; n < paths.Count(); ++n) {
-        const Taken next = nearest.TakeNearest(pen);
-        const auto path = paths.Path(next.piece);
-        if (next.reversed)
-            lines.points.insert(lines.points.end(), path.rbegin(), path.rend());
-        else
-            lines.points.insert(lines.points.end(), path.begin(), path.end());
-        lines.ends.push_back(lines.points.size());
-        pen = lines.points.back();
+    lines.ends.reserve(order.size());
+    std::size_t total = 0;
+    for (const Taken& t : order) lines.ends.push_back(total += paths.Path(t.piece).size());
+    lines.points.reserve(total);
+    platform::OfferHugePages(lines.points.data(), total * sizeof(PathPoint));
+    lines.points.resize(total);
+    const auto copy = [&](std::size_t from, std::size_t to) {
+        for (std::size_t n = from; n < to; ++n) {
+            const auto path = paths.Path(order[n].piece);
+            PathPoint* const at = lines.points.data() + (n == 0 ? 0 : lines.ends[n - 1]);
+            if (order[n].reversed)
+                std::reverse_copy(path.begin(), path.end(), at);
+            else
+                std::copy(path.begin(), path.end(), at);
+        }
+    };
+    if (total >= kTwoThreadPoints) {
+        // The first path of the second half: where half the points are reached.
+        const auto middle = static_cast<std::size_t>(
+            std::upper_bound(lines.ends.begin(), lines.ends.end(), total / 2) - lines.ends.begin());
+        RunHalves(
+            plan, [&] { copy(0, middle); }, [&] { copy(middle, order.size()); });
+    } else {
+        copy(0, order.size());
     }
     return lines;
 }

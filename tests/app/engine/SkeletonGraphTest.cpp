@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SkeletonText.h"
+#include "app/engine/CentreLines.h"
 #include "app/engine/DistanceToWhite.h"
 #include "app/engine/Neighbourhood.h"
 #include "app/engine/SkeletonGraph.h"
@@ -408,6 +409,25 @@ TEST(SkeletonGraph, IsTheSameReadOnOneThreadOrTwo) {
         // Its straight distance between the ends the pixels say.
         EXPECT_DOUBLE_EQ(m.straight, std::hypot(double(a.X(ms.back())) - a.X(ms.front()),
                                                 double(a.Y(ms.back())) - a.Y(ms.front())));
+    }
+}
+
+// The centre lines copied into their order on two threads are the ones
+// one thread gives, with every option.
+TEST(CentreLines, AreTheSameCopiedOnOneThreadOrTwo) {
+    const Mask mask = TiledSkeleton();
+    const SkeletonGraph graph(mask.Rows());
+    for (const TraceOptions options :
+         {TraceOptions{}, TraceOptions{0.0, true}, TraceOptions{1.5, true}}) {
+        ScriptedThreads alone({.busyFrom = 0}), beside;
+        const platform::Polylines one = TraceCentreLines(graph, options, alone),
+                                  two = TraceCentreLines(graph, options, beside);
+        EXPECT_GT(beside.Added(), 0) << "simplify " << options.simplify;
+        EXPECT_EQ(one.ends, two.ends);
+        ASSERT_EQ(one.points.size(), two.points.size());
+        for (std::size_t i = 0; i < one.points.size(); ++i)
+            ASSERT_TRUE(one.points[i].x == two.points[i].x && one.points[i].y == two.points[i].y)
+                << "point " << i;
     }
 }
 
