@@ -62,14 +62,21 @@ Run OneRun(const platform::TBitmap& picture, const std::string& skeletonFile) {
     const PixelRows rows = RowsOfStore(store, w, h);
     const long before = bench::StatusKiB("VmRSS:");
     bench::ResetPeakMemory();
-    start = Clock::now();
-    const SkeletonGraph graph(rows);
-    run.graph = Seconds(Clock::now() - start);
-    run.graphKiB = bench::StatusKiB("VmHWM:") - before;
-    start = Clock::now();
-    const platform::Polylines lines = TraceCentreLines(graph, {});
-    run.trace = Seconds(Clock::now() - start);
-    start = Clock::now();
+    platform::Polylines lines;
+    {
+        // As corvanel-thin does, the graph goes before the file's text is
+        // made, which takes memory too.
+        start = Clock::now();
+        const SkeletonGraph graph(rows);
+        run.graph = Seconds(Clock::now() - start);
+        run.graphKiB = bench::StatusKiB("VmHWM:") - before;
+        start = Clock::now();
+        lines = TraceCentreLines(graph, {});
+        run.trace = Seconds(Clock::now() - start);
+        run.skeletonPixels = graph.Pixels().Count();
+        run.branches = graph.Branches().size();
+        start = Clock::now();
+    }
     platform::VectorPage page;
     page.width = w;
     page.height = h;
@@ -77,13 +84,11 @@ Run OneRun(const platform::TBitmap& picture, const std::string& skeletonFile) {
                        RunHalves(MachinePlan(), first, second);
                    }).size();
     run.svg = Seconds(Clock::now() - start);
-    run.skeletonPixels = graph.Pixels().Count();
     // Last, as it changes the picture: spurs under 8 pixels, as the README
     // suggests.
     start = Clock::now();
     Prune(store, w, h, 8);
     run.prune = Seconds(Clock::now() - start);
-    run.branches = graph.Branches().size();
     run.paths = lines.Count();
     return run;
 }

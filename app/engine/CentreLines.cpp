@@ -186,8 +186,10 @@ private:
     std::vector<Taken> ends_;
 };
 
-void AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
-                  std::span<const Taken> stroke, std::vector<PathPoint>& points) {
+// Writes the points of a stroke at `at` (the junction pixel two pieces
+// share once); returns the end.
+PathPoint* AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
+                        std::span<const Taken> stroke, PathPoint* at) {
     const SkeletonPixels& px = graph.Pixels();
     std::uint32_t lastPixel = std::numeric_limits<std::uint32_t>::max();
     for (const Taken& t : stroke) {
@@ -198,10 +200,22 @@ void AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
             const std::uint32_t p = t.reversed ? piece.steps[piece.count - 1 - i] : piece.steps[i];
             y = px.YBeside(p, y);
             if (i == 0 && p == lastPixel) continue;  // the junction pixel both share
-            points.push_back({static_cast<float>(px.X(p)) + 0.5f, static_cast<float>(y) + 0.5f});
+            *at++ = {static_cast<float>(px.X(p)) + 0.5f, static_cast<float>(y) + 0.5f};
             lastPixel = p;
         }
     }
+    return at;
+}
+
+// The same after `points`.
+void AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
+                  std::span<const Taken> stroke, std::vector<PathPoint>& points) {
+    std::size_t most = 0;
+    for (const Taken& t : stroke) most += pieces[t.piece].count;
+    const std::size_t begin = points.size();
+    points.resize(begin + most);
+    points.resize(static_cast<std::size_t>(
+        AppendPoints(graph, pieces, stroke, points.data() + begin) - points.data()));
 }
 
 double Squared(PathPoint a, PathPoint b) {
@@ -230,24 +244,27 @@ double SquaredToSegment(PathPoint p, PathPoint a, PathPoint b) {
 // The cells are ranges of one array; the ends of a path drawn are moved out.
 class NearestEnds {
 public:
-    NearestEnds(const platform::Polylines& paths, int width, int height)
-        : slot_(2 * paths.Count()) {
+    // The ends of `paths` paths: endsOf(i) gives path i's first and last
+    // points.
+    template <typename EndsOf>
+    NearestEnds(std::size_t paths, const EndsOf& endsOf, int width, int height) : slot_(2 * paths) {
         columns_ = std::max(1, (width + kCell - 1) / kCell);
         rows_ = std::max(1, (height + kCell - 1) / kCell);
         const std::size_t cells =
             static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
         begin_.assign(cells + 1, 0);
-        for (std::size_t i = 0; i < paths.Count(); ++i) {
-            ++begin_[CellOf(paths.Path(i).front()) + 1];
-            ++begin_[CellOf(paths.Path(i).back()) + 1];
+        std::vector<std::pair<PathPoint, PathPoint>> ends(paths);
+        for (std::size_t i = 0; i < paths; ++i) {
+            ends[i] = endsOf(i);
+            ++begin_[CellOf(ends[i].first) + 1];
+            ++begin_[CellOf(ends[i].second) + 1];
         }
         for (std::size_t c = 1; c <= cells; ++c) begin_[c] += begin_[c - 1];
         end_.assign(begin_.begin(), begin_.end() - 1);
         ends_.resize(begin_.back());
-        for (std::size_t i = 0; i < paths.Count(); ++i) {
-            const auto path = paths.Path(i);
-            Place({path.front(), path.back(), 2 * i});
-            Place({path.back(), path.front(), 2 * i + 1});
+        for (std::size_t i = 0; i < paths; ++i) {
+            Place({ends[i].first, ends[i].second, 2 * i});
+            Place({ends[i].second, ends[i].first, 2 * i + 1});
         }
     }
 
@@ -339,6 +356,45 @@ private:
     std::vector<std::size_t> slot_;  // where each end is in ends_
 };
 
+// The paths in the order the pen takes them, from the top left corner.
+template <typename EndsOf>
+std::vector<Taken> Order(std::size_t paths, const EndsOf& endsOf, const SkeletonPixels& px) {
+    std::vector<Taken> order;
+    order.reserve(paths);
+    NearestEnds nearest(paths, endsOf, px.Width(), px.Height());
+    PathPoint pen{0.0f, 0.0f};
+    for (std::size_t n = 0; n < paths; ++n) order.push_back(nearest.TakeNearest(pen));
+    return order;
+}
+
+// The paths in `order`: sizeOf(i) points path i has, put(taken, at)
+// writes them at `at`; in two halves where there are two threads.
+template <typename SizeOf, typename Put>
+platform::Polylines InOrder(const std::vector<Taken>& order, const SizeOf& sizeOf, const Put& put,
+                            ThreadPlan& plan) {
+    platform::Polylines lines;
+    lines.ends.reserve(order.size());
+    std::size_t total = 0;
+    for (const Taken& t : order) lines.ends.push_back(total += sizeOf(t.piece));
+    lines.points.reserve(total);
+    platform::OfferHugePages(lines.points.data(), total * sizeof(PathPoint));
+    lines.points.resize(total);
+    const auto write = [&](std::size_t from, std::size_t to) {
+        for (std::size_t n = from; n < to; ++n)
+            put(order[n], lines.points.data() + (n == 0 ? 0 : lines.ends[n - 1]));
+    };
+    if (total >= kTwoThreadPoints) {
+        // The first path of the second half: where half the points are reached.
+        const auto middle = static_cast<std::size_t>(
+            std::upper_bound(lines.ends.begin(), lines.ends.end(), total / 2) - lines.ends.begin());
+        RunHalves(
+            plan, [&] { write(0, middle); }, [&] { write(middle, order.size()); });
+    } else {
+        write(0, order.size());
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::vector<PathPoint> Simplified(std::span<const PathPoint> path, double tolerance) {
@@ -379,6 +435,28 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
                                      ThreadPlan& plan) {
     std::vector<std::uint32_t> extra;
     const std::vector<Piece> pieces = PiecesOf(graph, extra);
+    if (!options.join && !(options.simplify > 0)) {
+        // Each piece is a path of its pixels' centres: ordered by the
+        // pieces' ends, then written straight into its place.
+        const SkeletonPixels& px = graph.Pixels();
+        const auto centre = [&](std::uint32_t p) {
+            return PathPoint{static_cast<float>(px.X(p)) + 0.5f,
+                             static_cast<float>(px.Y(p)) + 0.5f};
+        };
+        const std::vector<Taken> order = Order(
+            pieces.size(),
+            [&](std::size_t i) {
+                const Piece& piece = pieces[i];
+                return std::make_pair(centre(piece.steps[0]), centre(piece.steps[piece.count - 1]));
+            },
+            px);
+        return InOrder(
+            order, [&](std::size_t i) { return std::size_t{pieces[i].count}; },
+            [&](const Taken& t, PathPoint* at) {
+                AppendPoints(graph, pieces, {&t, 1}, at);
+            },
+            plan);
+    }
     platform::Polylines paths;  // in the order found
     std::size_t points = 0;
     for (const Piece& piece : pieces) points += piece.count;
@@ -406,38 +484,21 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
     }
     // The order first, from the paths' ends; then the points copied in
     // that order, in two halves where there are two threads.
-    std::vector<Taken> order;
-    order.reserve(paths.Count());
-    {
-        NearestEnds nearest(paths, graph.Pixels().Width(), graph.Pixels().Height());
-        PathPoint pen{0.0f, 0.0f};
-        for (std::size_t n = 0; n < paths.Count(); ++n) order.push_back(nearest.TakeNearest(pen));
-    }
-    platform::Polylines lines;
-    lines.ends.reserve(order.size());
-    std::size_t total = 0;
-    for (const Taken& t : order) lines.ends.push_back(total += paths.Path(t.piece).size());
-    lines.points.reserve(total);
-    platform::OfferHugePages(lines.points.data(), total * sizeof(PathPoint));
-    lines.points.resize(total);
-    const auto copy = [&](std::size_t from, std::size_t to) {
-        for (std::size_t n = from; n < to; ++n) {
-            const auto path = paths.Path(order[n].piece);
-            PathPoint* const at = lines.points.data() + (n == 0 ? 0 : lines.ends[n - 1]);
-            if (order[n].reversed)
+    const std::vector<Taken> order = Order(
+        paths.Count(),
+        [&](std::size_t i) {
+            const auto path = paths.Path(i);
+            return std::make_pair(path.front(), path.back());
+        },
+        graph.Pixels());
+    return InOrder(
+        order, [&](std::size_t i) { return paths.Path(i).size(); },
+        [&](const Taken& t, PathPoint* at) {
+            const auto path = paths.Path(t.piece);
+            if (t.reversed)
                 std::reverse_copy(path.begin(), path.end(), at);
             else
                 std::copy(path.begin(), path.end(), at);
-        }
-    };
-    if (total >= kTwoThreadPoints) {
-        // The first path of the second half: where half the points are reached.
-        const auto middle = static_cast<std::size_t>(
-            std::upper_bound(lines.ends.begin(), lines.ends.end(), total / 2) - lines.ends.begin());
-        RunHalves(
-            plan, [&] { copy(0, middle); }, [&] { copy(middle, order.size()); });
-    } else {
-        copy(0, order.size());
-    }
-    return lines;
+        },
+        plan);
 }
