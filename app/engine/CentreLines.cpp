@@ -209,7 +209,7 @@ PathPoint* AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pi
 
 // The same after `points`.
 void AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
-                  std::span<const Taken> stroke, std::vector<PathPoint>& points) {
+                  std::span<const Taken> stroke, decltype(platform::Polylines::points)& points) {
     std::size_t most = 0;
     for (const Taken& t : stroke) most += pieces[t.piece].count;
     const std::size_t begin = points.size();
