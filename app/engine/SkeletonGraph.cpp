@@ -119,7 +119,10 @@ void SkeletonGraph::WalkFrom(std::uint32_t start, int direction) {
     std::uint32_t current = first;
     int heading = direction;
     double length = StepLength(direction);
-    int dx = firstStep.x, dy = firstStep.y;
+    // Where the walk is, and how far it went.
+    const std::uint32_t x0 = pixels_.X(start), y0 = pixels_.Y(start);
+    std::uint32_t x = x0 + static_cast<std::uint32_t>(firstStep.x),
+                  y = y0 + static_cast<std::uint32_t>(firstStep.y);
     while (true) {
         const std::uint8_t links = pixels_.Links(current);
         if (kLinkCount[links] != 2) break;
@@ -127,12 +130,14 @@ void SkeletonGraph::WalkFrom(std::uint32_t start, int direction) {
         Step(current);
         heading = std::countr_zero(static_cast<unsigned>(links & ~(1u << Back(heading))));
         length += StepLength(heading);
-        dx += Neighbour[static_cast<std::size_t>(heading)].x;
-        dy += Neighbour[static_cast<std::size_t>(heading)].y;
-        current = pixels_.Linked(current, heading);
+        current = pixels_.LinkedAt(current, x, y, heading);
+        x += static_cast<std::uint32_t>(Neighbour[static_cast<std::size_t>(heading)].x);
+        y += static_cast<std::uint32_t>(Neighbour[static_cast<std::size_t>(heading)].y);
     }
     Step(current);
-    AddBranch(at, source, NodeOf(current), length, dx, dy);
+    AddBranch(at, source, NodeOf(current), length,
+              static_cast<double>(static_cast<std::int64_t>(x) - x0),
+              static_cast<double>(static_cast<std::int64_t>(y) - y0));
 }
 
 // What is left off the branches are rings of two-link pixels.
@@ -146,14 +151,16 @@ void SkeletonGraph::FindLoops() {
                            static_cast<std::uint32_t>(std::countr_zero(left));
             if (p >= count) break;
             const std::uint64_t at = stepCount_;
-            std::uint32_t current = p;
+            std::uint32_t current = p, x = pixels_.X(p), y = pixels_.Y(p);
             int heading = LowestLink(pixels_.Links(p));
             double length = 0.0;
             do {
                 Visit(current);
                 Step(current);
                 length += StepLength(heading);
-                current = pixels_.Linked(current, heading);
+                current = pixels_.LinkedAt(current, x, y, heading);
+                x += static_cast<std::uint32_t>(Neighbour[static_cast<std::size_t>(heading)].x);
+                y += static_cast<std::uint32_t>(Neighbour[static_cast<std::size_t>(heading)].y);
                 heading = LowestLink(
                     static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
             } while (current != p);

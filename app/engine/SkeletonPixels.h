@@ -35,13 +35,23 @@ struct PixelRows {
     }
 };
 
+// The set bits of a word, without relying on a popcount instruction.
+inline int BitsSet(std::uint64_t w) {
+    w = w - (w >> 1 & 0x5555555555555555u);
+    w = (w & 0x3333333333333333u) + (w >> 2 & 0x3333333333333333u);
+    w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((w * 0x0101010101010101u) >> 56);
+}
+
 // The black pixels of a skeleton in raster order, with the links between
 // them: 8-neighbours, except that a corner neighbour also reached through
 // an edge neighbour is not linked (a staircase is a line, and the 2 x 2
 // block of a crossing links its four pixels in a square). Links are
 // symmetric. Node pixels are those with other than two links (ends, dots,
-// junctions); they are numbered in raster order. 13 bytes a pixel, and 28
-// more a node pixel.
+// junctions); they are numbered in raster order. The pixel linked is found
+// from the picture's black pixels kept as bits, with the count of those
+// before each word of bits. 5 bytes a skeleton pixel, a bit and a half a
+// picture pixel, and 8 bytes a node pixel.
 class SkeletonPixels {
 public:
     explicit SkeletonPixels(const PixelRows& rows);
@@ -65,56 +75,65 @@ public:
     int Degree(std::uint32_t pixel) const { return kLinkCount[links_[pixel]]; }
     // The pixel linked in direction k.
     std::uint32_t Linked(std::uint32_t pixel, int k) const {
+        return LinkedAt(pixel, X(pixel), Y(pixel), k);
+    }
+    // The same for a pixel at (x, y), as a walk along the pixels knows.
+    std::uint32_t LinkedAt(std::uint32_t pixel, std::uint32_t x, std::uint32_t y, int k) const {
         if (k == 0) return pixel + 1;  // same row, next in order
         if (k == 4) return pixel - 1;
-        const std::uint8_t links = links_[pixel];
-        const auto slot = static_cast<std::size_t>(kLinkCount[links & ((1u << k) - 1)]);
-        if (kLinkCount[links] == 2) return linked_[pixel][slot];
-        return nodes_.linked[linked_[pixel][0]][slot];
+        // Directions 1 to 3 go up, 5 to 7 down; 1 and 7 right, 3 and 5 left.
+        const std::uint32_t row = k < 4 ? y - 1 : y + 1;
+        const std::uint32_t column = k == 1 || k == 7 ? x + 1 : k == 3 || k == 5 ? x - 1 : x;
+        return RankInRow(row, column);
     }
     // The pixels of row y: [RowBegin(y), RowBegin(y + 1)).
     std::uint32_t RowBegin(int y) const { return rowBegin_[static_cast<std::size_t>(y)]; }
 
     bool IsNodePixel(std::uint32_t pixel) const { return Degree(pixel) != 2; }
-    std::uint32_t NodePixels() const { return static_cast<std::uint32_t>(nodes_.pixels.size()); }
+    std::uint32_t NodePixels() const { return static_cast<std::uint32_t>(nodePixels_.size()); }
     // Node pixel number i, and the number of a node pixel.
-    std::uint32_t NodePixel(std::uint32_t i) const { return nodes_.pixels[i]; }
-    std::uint32_t NodePixelNumber(std::uint32_t pixel) const { return linked_[pixel][0]; }
+    std::uint32_t NodePixel(std::uint32_t i) const { return nodePixels_[i]; }
+    std::uint32_t NodePixelNumber(std::uint32_t pixel) const {
+        const std::size_t word = pixel / 64;
+        const std::uint64_t below = (std::uint64_t{1} << (pixel % 64)) - 1;
+        return nodesBefore_[word] + static_cast<std::uint32_t>(BitsSet(nodeBits_[word] & below));
+    }
 
     // Pictures from this size on are read on two threads where there are two.
     static constexpr std::int64_t kTwoThreadPixels = 4'000'000;
 
 private:
-    // The node pixels one thread finds in its rows, numbered from 0.
+    // The node pixels one thread finds in its rows, and their rows.
     struct NodeList {
         std::vector<std::uint32_t> pixels, ys;
-        std::vector<std::array<std::uint32_t, 4>> linked;
     };
 
     void CountRows(const PixelRows& rows, int from, int to);
-    void FindLinksOfRows(int from, int to, NodeList& nodes);
-    void JoinRows(int y, NodeList& nodes);
-    void Connect(std::uint32_t p, int k, std::uint32_t q, NodeList& nodes);
-    void SetLinked(std::uint32_t p, int k, std::uint32_t q, NodeList& nodes);
-    std::uint32_t RankInRow(int y, std::uint32_t x) const;
+    void ListRows(int from, int to, NodeList& nodes);
+    // The black pixel at `column` of `row`.
+    std::uint32_t RankInRow(std::uint32_t row, std::uint32_t column) const {
+        const std::size_t at = static_cast<std::size_t>(row) * words_ + column / 64;
+        const std::uint64_t below = (std::uint64_t{1} << (column % 64)) - 1;
+        return rowBegin_[row] + before_[at] +
+               static_cast<std::uint32_t>(BitsSet(bits_[at] & below));
+    }
     const std::uint64_t* BitRow(int y) const;
 
     int width_, height_;
     std::size_t words_;  // bit words a row
     std::uint32_t count_ = 0;
-    // The picture's black pixels as bits, while the lists are made.
+    // The picture's black pixels as bits, and per row the black pixels
+    // before each word of it.
     platform::ZeroedArray<std::uint64_t> bits_;
-    // Per row, the black pixels before each bit word, while the lists are made.
     platform::ZeroedArray<std::uint32_t> before_;
     std::vector<std::uint32_t> rowBegin_;  // height + 1 entries
     platform::ZeroedArray<std::uint32_t> xs_;
     platform::ZeroedArray<std::uint8_t> links_;
-    // A pixel of two links: the pixels linked, the lower direction first; a
-    // node pixel: its number.
-    platform::ZeroedArray<std::array<std::uint32_t, 2>> linked_;
-    // Per node pixel: the pixel, its row, and the pixels linked in the
-    // order of their directions.
-    NodeList nodes_;
+    // The node pixels, their rows; a bit per pixel for node pixels, and
+    // the node pixels before each word of those bits.
+    std::vector<std::uint32_t> nodePixels_, nodeYs_;
+    std::vector<std::uint64_t> nodeBits_;
+    std::vector<std::uint32_t> nodesBefore_;
 };
 
 // The links a pixel keeps of its 8-neighbourhood (bit k: neighbour k
