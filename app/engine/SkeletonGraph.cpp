@@ -42,9 +42,8 @@ SkeletonGraph::SkeletonGraph(const PixelRows& skeleton, ThreadPlan& plan)
     std::uint64_t room = pixels_.Count() + pixels_.Count() / 4 + 16;
     for (std::uint32_t i = 0; i < pixels_.NodePixels(); ++i)
         room += static_cast<std::uint64_t>(pixels_.Degree(pixels_.NodePixel(i)));
-    steps_ = platform::ZeroedArray<std::uint32_t>(room);
-    FindBranches();
-    FindLoops();
+    FindBranches(plan, room);
+    CountDegrees();
     NumberSkeletons();
 }
 
@@ -54,7 +53,7 @@ void SkeletonGraph::FindNodes() {
     std::vector<std::uint32_t> stack;
     for (std::uint32_t i = 0; i < pixels_.NodePixels(); ++i) {
         const std::uint32_t p = pixels_.NodePixel(i);
-        Visit(p);
+        visited_[p / 64] |= std::uint64_t{1} << (p % 64);
         if (nodeOf_[i] != kNoNode) continue;
         const int degree = pixels_.Degree(p);
         const auto id = static_cast<std::int32_t>(nodes_.size());
@@ -87,17 +86,44 @@ void SkeletonGraph::FindNodes() {
     }
 }
 
-void SkeletonGraph::FindBranches() {
-    for (std::uint32_t i = 0; i < pixels_.NodePixels(); ++i) {
+// The branches from the node pixels in order, then the loops. On a big
+// skeleton the node pixels in two halves on two threads, each with its
+// own pixels walked over: a branch from the first half to the second is
+// the first half's, and the second drops it.
+void SkeletonGraph::FindBranches(ThreadPlan& plan, std::uint64_t room) {
+    const std::uint32_t nodePixels = pixels_.NodePixels();
+    const bool two = pixels_.Count() >= kTwoThreadSteps && plan.MayAddThread(0);
+    steps_ = platform::ZeroedArray<std::uint32_t>(two ? 2 * room : room);
+    const std::uint32_t middle = two ? nodePixels / 2 : nodePixels;
+    Walk first{0, middle, 0, 0, &visited_, {}};
+    if (!two) {
+        WalkBranches(first);
+        FindLoops(first);
+        branches_ = std::move(first.branches);
+        return;
+    }
+    std::vector<std::uint64_t> walked(visited_.size(), 0);
+    Walk second{middle, nodePixels, middle, room, &walked, {}};
+    RunTwo([&] { WalkBranches(first); }, [&] { WalkBranches(second); }, [] {});
+    for (std::size_t w = 0; w < visited_.size(); ++w) visited_[w] |= walked[w];
+    std::vector<std::uint64_t>().swap(walked);
+    second.visited = &visited_;
+    FindLoops(second);
+    branches_ = std::move(first.branches);
+    branches_.insert(branches_.end(), second.branches.begin(), second.branches.end());
+}
+
+void SkeletonGraph::WalkBranches(Walk& walk) {
+    for (std::uint32_t i = walk.from; i < walk.to; ++i) {
         const std::uint32_t p = pixels_.NodePixel(i);
         for (int k = 0; k < 8; ++k)
-            if (pixels_.Links(p) >> k & 1) WalkFrom(p, k);
+            if (pixels_.Links(p) >> k & 1) WalkFrom(walk, p, k);
     }
 }
 
 // Follows the chain that leaves node pixel `start` in `direction` to the
 // next node pixel, unless it was followed from its other end already.
-void SkeletonGraph::WalkFrom(std::uint32_t start, int direction) {
+void SkeletonGraph::WalkFrom(Walk& walk, std::uint32_t start, int direction) {
     const std::uint32_t first = pixels_.Linked(start, direction);
     const std::int32_t source = NodeOf(start);
     const auto& firstStep = Neighbour[static_cast<std::size_t>(direction)];
@@ -106,16 +132,16 @@ void SkeletonGraph::WalkFrom(std::uint32_t start, int direction) {
         // with no pixel between, taken from its lower pixel.
         const std::int32_t target = NodeOf(first);
         if (target != source && start < first) {
-            const std::uint64_t at = stepCount_;
-            Step(start);
-            Step(first);
-            AddBranch(at, source, target, StepLength(direction), firstStep.x, firstStep.y);
+            const std::uint64_t at = walk.next;
+            steps_[walk.next++] = start;
+            steps_[walk.next++] = first;
+            AddBranch(walk, at, source, target, StepLength(direction), firstStep.x, firstStep.y);
         }
         return;
     }
-    if (Visited(first)) return;
-    const std::uint64_t at = stepCount_;
-    Step(start);
+    if (Visited(walk, first)) return;
+    const std::uint64_t at = walk.next;
+    steps_[walk.next++] = start;
     std::uint32_t current = first;
     int heading = direction;
     double length = StepLength(direction);
@@ -126,22 +152,26 @@ void SkeletonGraph::WalkFrom(std::uint32_t start, int direction) {
     while (true) {
         const std::uint8_t links = pixels_.Links(current);
         if (kLinkCount[links] != 2) break;
-        Visit(current);
-        Step(current);
+        Visit(walk, current);
+        steps_[walk.next++] = current;
         heading = std::countr_zero(static_cast<unsigned>(links & ~(1u << Back(heading))));
         length += StepLength(heading);
         current = pixels_.LinkedAt(current, x, y, heading);
         x += static_cast<std::uint32_t>(Neighbour[static_cast<std::size_t>(heading)].x);
         y += static_cast<std::uint32_t>(Neighbour[static_cast<std::size_t>(heading)].y);
     }
-    Step(current);
-    AddBranch(at, source, NodeOf(current), length,
+    steps_[walk.next++] = current;
+    if (pixels_.NodePixelNumber(current) < walk.owned) {
+        walk.next = at;  // the other thread's
+        return;
+    }
+    AddBranch(walk, at, source, NodeOf(current), length,
               static_cast<double>(static_cast<std::int64_t>(x) - x0),
               static_cast<double>(static_cast<std::int64_t>(y) - y0));
 }
 
 // What is left off the branches are rings of two-link pixels.
-void SkeletonGraph::FindLoops() {
+void SkeletonGraph::FindLoops(Walk& walk) {
     const std::uint32_t count = pixels_.Count();
     for (std::size_t w = 0; w < visited_.size(); ++w) {
         while (true) {
@@ -150,13 +180,13 @@ void SkeletonGraph::FindLoops() {
             const auto p = static_cast<std::uint32_t>(64 * w) +
                            static_cast<std::uint32_t>(std::countr_zero(left));
             if (p >= count) break;
-            const std::uint64_t at = stepCount_;
+            const std::uint64_t at = walk.next;
             std::uint32_t current = p, x = pixels_.X(p), y = pixels_.Y(p);
             int heading = LowestLink(pixels_.Links(p));
             double length = 0.0;
             do {
-                Visit(current);
-                Step(current);
+                Visit(walk, current);
+                steps_[walk.next++] = current;
                 length += StepLength(heading);
                 current = pixels_.LinkedAt(current, x, y, heading);
                 x += static_cast<std::uint32_t>(Neighbour[static_cast<std::size_t>(heading)].x);
@@ -164,19 +194,19 @@ void SkeletonGraph::FindLoops() {
                 heading = LowestLink(
                     static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
             } while (current != p);
-            Step(p);
-            AddBranch(at, kNoNode, kNoNode, length, 0.0, 0.0);
+            steps_[walk.next++] = p;
+            AddBranch(walk, at, kNoNode, kNoNode, length, 0.0, 0.0);
         }
     }
 }
 
-void SkeletonGraph::AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target,
-                              double length, double dx, double dy) {
+void SkeletonGraph::AddBranch(Walk& walk, std::uint64_t firstStep, std::int32_t source,
+                              std::int32_t target, double length, double dx, double dy) const {
     SkeletonBranch branch{source,
                           target,
                           BranchKind::Loop,
                           firstStep,
-                          static_cast<std::uint32_t>(stepCount_ - firstStep),
+                          static_cast<std::uint32_t>(walk.next - firstStep),
                           length,
                           0.0,
                           0};
@@ -186,11 +216,17 @@ void SkeletonGraph::AddBranch(std::uint64_t firstStep, std::int32_t source, std:
         branch.kind = ends == 2   ? BranchKind::EndToEnd
                       : ends == 1 ? BranchKind::EndToJunction
                                   : BranchKind::JunctionToJunction;
-        ++nodes_[static_cast<std::size_t>(source)].degree;
-        ++nodes_[static_cast<std::size_t>(target)].degree;
     }
     branch.straight = std::hypot(dx, dy);
-    branches_.push_back(branch);
+    walk.branches.push_back(branch);
+}
+
+void SkeletonGraph::CountDegrees() {
+    for (const SkeletonBranch& b : branches_) {
+        if (b.source == kNoNode) continue;
+        ++nodes_[static_cast<std::size_t>(b.source)].degree;
+        ++nodes_[static_cast<std::size_t>(b.target)].degree;
+    }
 }
 
 // Pieces numbered in the raster order of their first pixels: nodes joined

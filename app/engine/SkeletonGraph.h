@@ -63,19 +63,38 @@ public:
     }
     int Skeletons() const { return skeletons_; }
 
+    // Skeletons of this many pixels on are walked on two threads where
+    // there are two.
+    static constexpr std::uint32_t kTwoThreadSteps = 1 << 16;
+
 private:
+    // One thread's walks: the branches from node pixels [from, to), their
+    // steps from steps_[next] on, the pixels walked over; branches whose
+    // other end is a node pixel before `owned` are the other thread's.
+    struct Walk {
+        std::uint32_t from, to, owned;
+        std::uint64_t next;
+        std::vector<std::uint64_t>* visited;
+        std::vector<SkeletonBranch> branches;
+    };
+
     void FindNodes();
-    void FindBranches();
-    void WalkFrom(std::uint32_t start, int direction);
-    void FindLoops();
+    void FindBranches(ThreadPlan& plan, std::uint64_t room);
+    void WalkBranches(Walk& walk);
+    void WalkFrom(Walk& walk, std::uint32_t start, int direction);
+    void FindLoops(Walk& walk);
     // A branch of the steps from firstStep on, `length` long along them,
     // its last pixel dx, dy from its first.
-    void AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target, double length,
-                   double dx, double dy);
+    void AddBranch(Walk& walk, std::uint64_t firstStep, std::int32_t source, std::int32_t target,
+                   double length, double dx, double dy) const;
+    void CountDegrees();
     void NumberSkeletons();
-    void Step(std::uint32_t pixel) { steps_[stepCount_++] = pixel; }
-    bool Visited(std::uint32_t pixel) const { return visited_[pixel / 64] >> (pixel % 64) & 1; }
-    void Visit(std::uint32_t pixel) { visited_[pixel / 64] |= std::uint64_t{1} << (pixel % 64); }
+    static bool Visited(const Walk& walk, std::uint32_t pixel) {
+        return (*walk.visited)[pixel / 64] >> (pixel % 64) & 1;
+    }
+    static void Visit(Walk& walk, std::uint32_t pixel) {
+        (*walk.visited)[pixel / 64] |= std::uint64_t{1} << (pixel % 64);
+    }
 
     SkeletonPixels pixels_;
     // Per node pixel, its node.
@@ -84,7 +103,8 @@ private:
     std::vector<std::uint64_t> visited_;
     std::vector<SkeletonNode> nodes_;
     std::vector<SkeletonBranch> branches_;
+    // Where two threads walk, the second one's steps start after room
+    // for all: the room between is never written.
     platform::ZeroedArray<std::uint32_t> steps_;
-    std::uint64_t stepCount_ = 0;
     int skeletons_ = 0;
 };

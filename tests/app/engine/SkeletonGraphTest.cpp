@@ -378,7 +378,7 @@ TEST(SkeletonGraph, IsTheSameReadOnOneThreadOrTwo) {
     EXPECT_GT(beside.Added(), 0);
     const SkeletonPixels &a = one.Pixels(), &b = two.Pixels();
     ASSERT_EQ(a.Count(), b.Count());
-    ASSERT_GT(a.Count(), 20000u);
+    ASSERT_GE(a.Count(), SkeletonGraph::kTwoThreadSteps);
     ASSERT_EQ(a.NodePixels(), b.NodePixels());
     for (std::uint32_t p = 0; p < a.Count(); ++p) {
         ASSERT_EQ(a.X(p), b.X(p));
