@@ -23,6 +23,7 @@ struct Piece {
     const std::uint32_t* steps;
     std::uint32_t count;
     std::int32_t startNode, endNode;
+    std::uint32_t firstX, firstY, lastX, lastY;  // its first and last pixels
 };
 
 // The pieces: branches, loops, dots, and links to the pixels of a junction
@@ -56,14 +57,17 @@ std::vector<Piece> PiecesOf(const SkeletonGraph& graph, std::vector<std::uint32_
     pieces.reserve(graph.Branches().size() + extraPieces.size());
     for (const SkeletonBranch& b : graph.Branches()) {
         const auto steps = graph.StepsOf(b);
-        pieces.push_back({steps.data(), b.steps, b.source, b.target});
+        pieces.push_back({steps.data(), b.steps, b.source, b.target, b.x0, b.y0, b.x1, b.y1});
     }
     for (std::size_t i = 0; i < extraPieces.size(); ++i) {
         const std::size_t begin = extraPieces[i].first;
         const std::size_t end =
             i + 1 < extraPieces.size() ? extraPieces[i + 1].first : extra.size();
-        pieces.push_back({extra.data() + begin, static_cast<std::uint32_t>(end - begin),
-                          extraPieces[i].second, extraPieces[i].second});
+        const std::uint32_t* const steps = extra.data() + begin;
+        const auto count = static_cast<std::uint32_t>(end - begin);
+        pieces.push_back({steps, count, extraPieces[i].second, extraPieces[i].second,
+                          pixels.X(steps[0]), pixels.Y(steps[0]), pixels.X(steps[count - 1]),
+                          pixels.Y(steps[count - 1])});
     }
     return pieces;
 }
@@ -195,7 +199,7 @@ PathPoint* AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pi
     for (const Taken& t : stroke) {
         const Piece& piece = pieces[t.piece];
         // Each pixel's row from the one before it on the piece.
-        std::uint32_t y = px.Y(t.reversed ? piece.steps[piece.count - 1] : piece.steps[0]);
+        std::uint32_t y = t.reversed ? piece.lastY : piece.firstY;
         for (std::uint32_t i = 0; i < piece.count; ++i) {
             const std::uint32_t p = t.reversed ? piece.steps[piece.count - 1 - i] : piece.steps[i];
             y = px.YBeside(p, y);
@@ -439,15 +443,15 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
         // Each piece is a path of its pixels' centres: ordered by the
         // pieces' ends, then written straight into its place.
         const SkeletonPixels& px = graph.Pixels();
-        const auto centre = [&](std::uint32_t p) {
-            return PathPoint{static_cast<float>(px.X(p)) + 0.5f,
-                             static_cast<float>(px.Y(p)) + 0.5f};
+        const auto centre = [](std::uint32_t x, std::uint32_t y) {
+            return PathPoint{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
         };
         const std::vector<Taken> order = Order(
             pieces.size(),
             [&](std::size_t i) {
                 const Piece& piece = pieces[i];
-                return std::make_pair(centre(piece.steps[0]), centre(piece.steps[piece.count - 1]));
+                return std::make_pair(centre(piece.firstX, piece.firstY),
+                                      centre(piece.lastX, piece.lastY));
             },
             px);
         return InOrder(

@@ -135,7 +135,10 @@ void SkeletonGraph::WalkFrom(Walk& walk, std::uint32_t start, int direction) {
             const std::uint64_t at = walk.next;
             steps_[walk.next++] = start;
             steps_[walk.next++] = first;
-            AddBranch(walk, at, source, target, StepLength(direction), firstStep.x, firstStep.y);
+            const std::uint32_t x0 = pixels_.X(start), y0 = pixels_.Y(start);
+            AddBranch(walk, at, source, target, StepLength(direction),
+                      {x0, y0, x0 + static_cast<std::uint32_t>(firstStep.x),
+                       y0 + static_cast<std::uint32_t>(firstStep.y)});
         }
         return;
     }
@@ -165,9 +168,7 @@ void SkeletonGraph::WalkFrom(Walk& walk, std::uint32_t start, int direction) {
         walk.next = at;  // the other thread's
         return;
     }
-    AddBranch(walk, at, source, NodeOf(current), length,
-              static_cast<double>(static_cast<std::int64_t>(x) - x0),
-              static_cast<double>(static_cast<std::int64_t>(y) - y0));
+    AddBranch(walk, at, source, NodeOf(current), length, {x0, y0, x, y});
 }
 
 // What is left off the branches are rings of two-link pixels.
@@ -181,7 +182,8 @@ void SkeletonGraph::FindLoops(Walk& walk) {
                            static_cast<std::uint32_t>(std::countr_zero(left));
             if (p >= count) break;
             const std::uint64_t at = walk.next;
-            std::uint32_t current = p, x = pixels_.X(p), y = pixels_.Y(p);
+            const std::uint32_t x0 = pixels_.X(p), y0 = pixels_.Y(p);
+            std::uint32_t current = p, x = x0, y = y0;
             int heading = LowestLink(pixels_.Links(p));
             double length = 0.0;
             do {
@@ -195,13 +197,14 @@ void SkeletonGraph::FindLoops(Walk& walk) {
                     static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
             } while (current != p);
             steps_[walk.next++] = p;
-            AddBranch(walk, at, kNoNode, kNoNode, length, 0.0, 0.0);
+            AddBranch(walk, at, kNoNode, kNoNode, length, {x0, y0, x0, y0});
         }
     }
 }
 
 void SkeletonGraph::AddBranch(Walk& walk, std::uint64_t firstStep, std::int32_t source,
-                              std::int32_t target, double length, double dx, double dy) const {
+                              std::int32_t target, double length,
+                              std::array<std::uint32_t, 4> ends) const {
     SkeletonBranch branch{source,
                           target,
                           BranchKind::Loop,
@@ -209,7 +212,11 @@ void SkeletonGraph::AddBranch(Walk& walk, std::uint64_t firstStep, std::int32_t 
                           static_cast<std::uint32_t>(walk.next - firstStep),
                           length,
                           0.0,
-                          0};
+                          0,
+                          ends[0],
+                          ends[1],
+                          ends[2],
+                          ends[3]};
     if (source != kNoNode) {
         const int ends = (nodes_[static_cast<std::size_t>(source)].kind == NodeKind::End) +
                          (nodes_[static_cast<std::size_t>(target)].kind == NodeKind::End);
@@ -217,6 +224,8 @@ void SkeletonGraph::AddBranch(Walk& walk, std::uint64_t firstStep, std::int32_t 
                       : ends == 1 ? BranchKind::EndToJunction
                                   : BranchKind::JunctionToJunction;
     }
+    const auto dx = static_cast<double>(static_cast<std::int64_t>(ends[2]) - ends[0]);
+    const auto dy = static_cast<double>(static_cast<std::int64_t>(ends[3]) - ends[1]);
     branch.straight = std::hypot(dx, dy);
     walk.branches.push_back(branch);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,6 +39,7 @@ struct SkeletonBranch {
     double length;            // along the pixels: 1 an edge step, sqrt 2 a corner step
     double straight;          // between its first and last pixels
     int skeleton;
+    std::uint32_t x0, y0, x1, y1;  // its first and last pixels
 };
 
 // The skeleton's graph: nodes, and the branches between them as ordered
@@ -84,9 +86,9 @@ private:
     void WalkFrom(Walk& walk, std::uint32_t start, int direction);
     void FindLoops(Walk& walk);
     // A branch of the steps from firstStep on, `length` long along them,
-    // its last pixel dx, dy from its first.
+    // from pixel (x0, y0) to (x1, y1).
     void AddBranch(Walk& walk, std::uint64_t firstStep, std::int32_t source, std::int32_t target,
-                   double length, double dx, double dy) const;
+                   double length, std::array<std::uint32_t, 4> ends) const;
     void CountDegrees();
     void NumberSkeletons();
     static bool Visited(const Walk& walk, std::uint32_t pixel) {

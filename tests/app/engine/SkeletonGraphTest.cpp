@@ -185,6 +185,12 @@ TEST(SkeletonGraph, CoversRandomSkeletonsOnce) {
             // A branch starts and ends on a pixel of each of its nodes.
             EXPECT_EQ(graph.NodeOf(steps.front()), b.source) << "seed " << seed;
             EXPECT_EQ(graph.NodeOf(steps.back()), b.target) << "seed " << seed;
+            // Its first and last pixels are where its steps say.
+            EXPECT_EQ(
+                std::tie(b.x0, b.y0, b.x1, b.y1),
+                std::make_tuple(graph.Pixels().X(steps.front()), graph.Pixels().Y(steps.front()),
+                                graph.Pixels().X(steps.back()), graph.Pixels().Y(steps.back())))
+                << "seed " << seed;
             double length = 0;
             for (std::size_t i = 1; i < steps.size(); ++i) {
                 const int dx =
