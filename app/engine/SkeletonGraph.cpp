@@ -96,6 +96,15 @@ void SkeletonGraph::FindBranches(ThreadPlan& plan, std::uint64_t room) {
     steps_ = platform::ZeroedArray<std::uint32_t>(two ? 2 * room : room);
     const std::uint32_t middle = two ? nodePixels / 2 : nodePixels;
     Walk first{0, middle, 0, 0, &visited_, {}};
+    // A branch uses a link of a node pixel in the half it is found from:
+    // room for them all, so the lists are not copied as they grow.
+    const auto linksOf = [&](std::uint32_t from, std::uint32_t to) {
+        std::size_t links = 16;
+        for (std::uint32_t i = from; i < to; ++i)
+            links += static_cast<std::size_t>(pixels_.Degree(pixels_.NodePixel(i)));
+        return links;
+    };
+    first.branches.reserve(two ? linksOf(0, middle) : linksOf(0, nodePixels) / 2 + 16);
     if (!two) {
         WalkBranches(first);
         FindLoops(first);
@@ -104,6 +113,7 @@ void SkeletonGraph::FindBranches(ThreadPlan& plan, std::uint64_t room) {
     }
     std::vector<std::uint64_t> walked(visited_.size(), 0);
     Walk second{middle, nodePixels, middle, room, &walked, {}};
+    second.branches.reserve(linksOf(middle, nodePixels));
     RunTwo([&] { WalkBranches(first); }, [&] { WalkBranches(second); }, [] {});
     for (std::size_t w = 0; w < visited_.size(); ++w) visited_[w] |= walked[w];
     std::vector<std::uint64_t>().swap(walked);
@@ -205,18 +215,18 @@ void SkeletonGraph::FindLoops(Walk& walk) {
 void SkeletonGraph::AddBranch(Walk& walk, std::uint64_t firstStep, std::int32_t source,
                               std::int32_t target, double length,
                               std::array<std::uint32_t, 4> ends) const {
-    SkeletonBranch branch{source,
-                          target,
-                          BranchKind::Loop,
-                          firstStep,
-                          static_cast<std::uint32_t>(walk.next - firstStep),
-                          length,
-                          0.0,
-                          0,
-                          ends[0],
-                          ends[1],
-                          ends[2],
-                          ends[3]};
+    SkeletonBranch branch{.source = source,
+                          .target = target,
+                          .steps = static_cast<std::uint32_t>(walk.next - firstStep),
+                          .skeleton = 0,
+                          .firstStep = firstStep,
+                          .length = length,
+                          .straight = 0.0,
+                          .x0 = ends[0],
+                          .y0 = ends[1],
+                          .x1 = ends[2],
+                          .y1 = ends[3],
+                          .kind = BranchKind::Loop};
     if (source != kNoNode) {
         const int ends = (nodes_[static_cast<std::size_t>(source)].kind == NodeKind::End) +
                          (nodes_[static_cast<std::size_t>(target)].kind == NodeKind::End);

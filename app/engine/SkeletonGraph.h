@@ -33,13 +33,13 @@ inline constexpr std::int32_t kNoNode = -1;
 
 struct SkeletonBranch {
     std::int32_t source, target;  // node indices; kNoNode for a loop
-    BranchKind kind;
-    std::uint64_t firstStep;  // where its pixels start among SkeletonGraph::Steps()
-    std::uint32_t steps;      // its pixels, both node pixels included; a loop's first pixel twice
-    double length;            // along the pixels: 1 an edge step, sqrt 2 a corner step
-    double straight;          // between its first and last pixels
+    std::uint32_t steps;  // its pixels, both node pixels included; a loop's first pixel twice
     int skeleton;
+    std::uint64_t firstStep;       // where its pixels start among SkeletonGraph::Steps()
+    double length;                 // along the pixels: 1 an edge step, sqrt 2 a corner step
+    double straight;               // between its first and last pixels
     std::uint32_t x0, y0, x1, y1;  // its first and last pixels
+    BranchKind kind;
 };
 
 // The skeleton's graph: nodes, and the branches between them as ordered
