@@ -251,24 +251,25 @@ public:
     // The ends of `paths` paths: endsOf(i) gives path i's first and last
     // points.
     template <typename EndsOf>
-    NearestEnds(std::size_t paths, const EndsOf& endsOf, int width, int height) : slot_(2 * paths) {
+    NearestEnds(std::size_t paths, const EndsOf& endsOf, int width, int height)
+        : done_(paths, false) {
         columns_ = std::max(1, (width + kCell - 1) / kCell);
         rows_ = std::max(1, (height + kCell - 1) / kCell);
         const std::size_t cells =
             static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
         begin_.assign(cells + 1, 0);
-        std::vector<std::pair<PathPoint, PathPoint>> ends(paths);
         for (std::size_t i = 0; i < paths; ++i) {
-            ends[i] = endsOf(i);
-            ++begin_[CellOf(ends[i].first) + 1];
-            ++begin_[CellOf(ends[i].second) + 1];
+            const auto [first, last] = endsOf(i);
+            ++begin_[CellOf(first) + 1];
+            ++begin_[CellOf(last) + 1];
         }
         for (std::size_t c = 1; c <= cells; ++c) begin_[c] += begin_[c - 1];
         end_.assign(begin_.begin(), begin_.end() - 1);
         ends_.resize(begin_.back());
         for (std::size_t i = 0; i < paths; ++i) {
-            Place({ends[i].first, ends[i].second, 2 * i});
-            Place({ends[i].second, ends[i].first, 2 * i + 1});
+            const auto [first, last] = endsOf(i);
+            ends_[end_[CellOf(first)]++] = {first, last, 2 * i};
+            ends_[end_[CellOf(last)]++] = {last, first, 2 * i + 1};
         }
     }
 
@@ -277,26 +278,28 @@ public:
     Taken TakeNearest(PathPoint& pen) {
         const int cx = std::clamp(static_cast<int>(pen.x) / kCell, 0, columns_ - 1);
         const int cy = std::clamp(static_cast<int>(pen.y) / kCell, 0, rows_ - 1);
-        double best = std::numeric_limits<double>::infinity();
-        std::size_t found = std::numeric_limits<std::size_t>::max();
+        Found found;
         for (int ring = 0; ring <= std::max(columns_, rows_); ++ring) {
             // Every cell of this ring is at least (ring - 1) cells away.
             const double nearestPossible = static_cast<double>(ring - 1) * kCell;
-            if (ring > 0 && nearestPossible > 0 && nearestPossible * nearestPossible > best) break;
+            if (ring > 0 && nearestPossible > 0 &&
+                nearestPossible * nearestPossible > found.distance)
+                break;
             for (int y = cy - ring; y <= cy + ring; ++y) {
                 if (y < 0 || y >= rows_) continue;
                 const bool edgeRow = y == cy - ring || y == cy + ring;
                 for (int x = cx - ring; x <= cx + ring; x += edgeRow ? 1 : 2 * ring) {
-                    if (x >= 0 && x < columns_ && SquaredToCell(pen, x, y) <= best)
-                        Search(Cell(x, y), pen, best, found);
+                    if (x >= 0 && x < columns_ && SquaredToCell(pen, x, y) <= found.distance)
+                        Search(Cell(x, y), pen, found);
                     if (ring == 0) break;
                 }
             }
         }
-        pen = ends_[slot_[found]].other;
-        Remove(found & ~std::size_t{1});
-        Remove(found | 1);
-        return {found / 2, (found & 1) != 0};
+        const End taken = ends_[found.at];
+        ends_[found.at] = ends_[--end_[found.cell]];  // out of its cell
+        done_[taken.id / 2] = true;                   // its other end goes when met
+        pen = taken.other;
+        return {taken.id / 2, (taken.id & 1) != 0};
     }
 
 private:
@@ -306,6 +309,12 @@ private:
         PathPoint at;
         PathPoint other;  // the path's other end
         std::size_t id;   // 2 * path, + 1 for its last point
+    };
+
+    struct Found {
+        double distance = std::numeric_limits<double>::infinity();
+        std::size_t id = std::numeric_limits<std::size_t>::max();
+        std::size_t cell = 0, at = 0;
     };
 
     std::size_t Cell(int x, int y) const {
@@ -330,34 +339,24 @@ private:
         return gx * gx + gy * gy;
     }
 
-    void Place(const End& end) {
-        const std::size_t at = end_[CellOf(end.at)]++;
-        ends_[at] = end;
-        slot_[end.id] = at;
-    }
-
-    void Remove(std::size_t id) {
-        const std::size_t at = slot_[id];
-        const std::size_t last = --end_[CellOf(ends_[at].at)];
-        ends_[at] = ends_[last];
-        slot_[ends_[at].id] = at;
-    }
-
-    void Search(std::size_t cell, PathPoint pen, double& best, std::size_t& found) const {
-        for (std::size_t e = begin_[cell]; e < end_[cell]; ++e) {
+    void Search(std::size_t cell, PathPoint pen, Found& found) {
+        for (std::size_t e = begin_[cell]; e < end_[cell];) {
             const End& end = ends_[e];
-            const double d = Squared(pen, end.at);
-            if (d < best || (d == best && end.id < found)) {
-                best = d;
-                found = end.id;
+            if (done_[end.id / 2]) {
+                ends_[e] = ends_[--end_[cell]];  // drawn: moved out of the cell
+                continue;
             }
+            const double d = Squared(pen, end.at);
+            if (d < found.distance || (d == found.distance && end.id < found.id))
+                found = {d, end.id, cell, e};
+            ++e;
         }
     }
 
+    std::vector<bool> done_;
     int columns_, rows_;
     std::vector<std::size_t> begin_, end_;  // cell c: ends_[begin_[c] .. end_[c])
     std::vector<End> ends_;
-    std::vector<std::size_t> slot_;  // where each end is in ends_
 };
 
 // The paths in the order the pen takes them, from the top left corner.
