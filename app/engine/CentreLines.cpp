@@ -27,50 +27,59 @@ struct Piece {
 };
 
 // The pieces: branches, loops, dots, and links to the pixels of a junction
-// that no branch ends at. `extra` holds the pixels of dots and links.
-std::vector<Piece> PiecesOf(const SkeletonGraph& graph, std::vector<std::uint32_t>& extra) {
-    const SkeletonPixels& pixels = graph.Pixels();
-    // Per node pixel: a branch ends there.
-    std::vector<bool> reached(pixels.NodePixels(), false);
-    for (const SkeletonBranch& b : graph.Branches()) {
-        if (b.kind == BranchKind::Loop) continue;
-        const auto steps = graph.StepsOf(b);
-        reached[pixels.NodePixelNumber(steps.front())] = true;
-        reached[pixels.NodePixelNumber(steps.back())] = true;
+// that no branch ends at. The branches are read from the graph as they are
+// asked for; the others are kept here.
+class Pieces {
+public:
+    explicit Pieces(const SkeletonGraph& graph) : graph_(graph) {
+        const SkeletonPixels& pixels = graph.Pixels();
+        // Per node pixel: a branch ends there.
+        std::vector<bool> reached(pixels.NodePixels(), false);
+        for (const SkeletonBranch& b : graph.Branches()) {
+            if (b.kind == BranchKind::Loop) continue;
+            const auto steps = graph.StepsOf(b);
+            reached[pixels.NodePixelNumber(steps.front())] = true;
+            reached[pixels.NodePixelNumber(steps.back())] = true;
+        }
+        std::vector<std::pair<std::size_t, std::int32_t>> starts;  // in steps_, node
+        for (std::uint32_t i = 0; i < pixels.NodePixels(); ++i) {
+            if (reached[i]) continue;
+            const std::uint32_t p = pixels.NodePixel(i);
+            const std::int32_t node = graph.NodeOf(p);
+            starts.emplace_back(steps_.size(), node);
+            steps_.push_back(p);
+            if (graph.Nodes()[static_cast<std::size_t>(node)].kind != NodeKind::Junction) continue;
+            for (int k = 0; k < 8; ++k)
+                if (pixels.Links(p) >> k & 1) {
+                    steps_.push_back(pixels.Linked(p, k));
+                    break;
+                }
+        }
+        others_.reserve(starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::size_t begin = starts[i].first;
+            const std::size_t end = i + 1 < starts.size() ? starts[i + 1].first : steps_.size();
+            const std::uint32_t* const steps = steps_.data() + begin;
+            const auto count = static_cast<std::uint32_t>(end - begin);
+            others_.push_back({steps, count, starts[i].second, starts[i].second, pixels.X(steps[0]),
+                               pixels.Y(steps[0]), pixels.X(steps[count - 1]),
+                               pixels.Y(steps[count - 1])});
+        }
     }
-    std::vector<std::pair<std::size_t, std::int32_t>> extraPieces;  // start in extra, node
-    for (std::uint32_t i = 0; i < pixels.NodePixels(); ++i) {
-        const std::uint32_t p = pixels.NodePixel(i);
-        const std::int32_t node = graph.NodeOf(p);
-        if (reached[i]) continue;
-        const SkeletonNode& n = graph.Nodes()[static_cast<std::size_t>(node)];
-        extraPieces.emplace_back(extra.size(), node);
-        extra.push_back(p);
-        if (n.kind != NodeKind::Junction) continue;
-        for (int k = 0; k < 8; ++k)
-            if (pixels.Links(p) >> k & 1) {
-                extra.push_back(pixels.Linked(p, k));
-                break;
-            }
+
+    std::size_t size() const { return graph_.Branches().size() + others_.size(); }
+    Piece operator[](std::size_t i) const {
+        const std::size_t branches = graph_.Branches().size();
+        if (i >= branches) return others_[i - branches];
+        const SkeletonBranch& b = graph_.Branches()[i];
+        return {graph_.StepsOf(b).data(), b.steps, b.source, b.target, b.x0, b.y0, b.x1, b.y1};
     }
-    std::vector<Piece> pieces;
-    pieces.reserve(graph.Branches().size() + extraPieces.size());
-    for (const SkeletonBranch& b : graph.Branches()) {
-        const auto steps = graph.StepsOf(b);
-        pieces.push_back({steps.data(), b.steps, b.source, b.target, b.x0, b.y0, b.x1, b.y1});
-    }
-    for (std::size_t i = 0; i < extraPieces.size(); ++i) {
-        const std::size_t begin = extraPieces[i].first;
-        const std::size_t end =
-            i + 1 < extraPieces.size() ? extraPieces[i + 1].first : extra.size();
-        const std::uint32_t* const steps = extra.data() + begin;
-        const auto count = static_cast<std::uint32_t>(end - begin);
-        pieces.push_back({steps, count, extraPieces[i].second, extraPieces[i].second,
-                          pixels.X(steps[0]), pixels.Y(steps[0]), pixels.X(steps[count - 1]),
-                          pixels.Y(steps[count - 1])});
-    }
-    return pieces;
-}
+
+private:
+    const SkeletonGraph& graph_;
+    std::vector<std::uint32_t> steps_;  // of the pieces not branches
+    std::vector<Piece> others_;
+};
 
 // A piece taken in one direction.
 struct Taken {
@@ -80,15 +89,15 @@ struct Taken {
 
 class Joiner {
 public:
-    Joiner(const SkeletonGraph& graph, const std::vector<Piece>& pieces, bool join)
+    Joiner(const SkeletonGraph& graph, const Pieces& pieces, bool join)
         : graph_(graph),
           pieces_(pieces),
           used_(pieces.size(), false),
           begin_(join ? graph.Nodes().size() + 1 : 1, 0) {
         if (!join) return;
         // Each junction's piece ends, grouped by node.
-        for (const Piece& p : pieces_)
-            for (const std::int32_t n : {p.startNode, p.endNode})
+        for (std::size_t i = 0; i < pieces_.size(); ++i)
+            for (const std::int32_t n : {pieces_[i].startNode, pieces_[i].endNode})
                 if (IsJunction(n)) ++begin_[static_cast<std::size_t>(n) + 1];
         for (std::size_t i = 1; i < begin_.size(); ++i) begin_[i] += begin_[i - 1];
         ends_.resize(begin_.back());
@@ -184,7 +193,7 @@ private:
     }
 
     const SkeletonGraph& graph_;
-    const std::vector<Piece>& pieces_;
+    const Pieces& pieces_;
     std::vector<bool> used_;
     std::vector<std::size_t> begin_;
     std::vector<Taken> ends_;
@@ -192,7 +201,7 @@ private:
 
 // Writes the points of a stroke at `at` (the junction pixel two pieces
 // share once); returns the end.
-PathPoint* AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
+PathPoint* AppendPoints(const SkeletonGraph& graph, const Pieces& pieces,
                         std::span<const Taken> stroke, PathPoint* at) {
     const SkeletonPixels& px = graph.Pixels();
     std::uint32_t lastPixel = std::numeric_limits<std::uint32_t>::max();
@@ -212,8 +221,8 @@ PathPoint* AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pi
 }
 
 // The same after `points`.
-void AppendPoints(const SkeletonGraph& graph, const std::vector<Piece>& pieces,
-                  std::span<const Taken> stroke, decltype(platform::Polylines::points)& points) {
+void AppendPoints(const SkeletonGraph& graph, const Pieces& pieces, std::span<const Taken> stroke,
+                  decltype(platform::Polylines::points)& points) {
     std::size_t most = 0;
     for (const Taken& t : stroke) most += pieces[t.piece].count;
     const std::size_t begin = points.size();
@@ -436,8 +445,7 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
 
 platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOptions& options,
                                      ThreadPlan& plan) {
-    std::vector<std::uint32_t> extra;
-    const std::vector<Piece> pieces = PiecesOf(graph, extra);
+    const Pieces pieces(graph);
     if (!options.join && !(options.simplify > 0)) {
         // Each piece is a path of its pixels' centres: ordered by the
         // pieces' ends, then written straight into its place.
@@ -462,7 +470,7 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
     }
     platform::Polylines paths;  // in the order found
     std::size_t points = 0;
-    for (const Piece& piece : pieces) points += piece.count;
+    for (std::size_t i = 0; i < pieces.size(); ++i) points += pieces[i].count;
     paths.points.reserve(points);  // at most: joins share their junction pixels
     {
         Joiner joiner(graph, pieces, options.join);
