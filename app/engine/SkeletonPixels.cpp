@@ -50,7 +50,9 @@ SkeletonPixels::SkeletonPixels(const PixelRows& rows, ThreadPlan& plan)
     : width_(rows.width),
       height_(rows.height),
       words_((static_cast<std::size_t>(rows.width) + 63) / 64),
+      spans_((words_ + kSpanWords - 1) / kSpanWords),
       bits_(words_ * static_cast<std::size_t>(rows.height)),
+      spanBegin_(spans_ * static_cast<std::size_t>(rows.height)),
       before_(words_ * static_cast<std::size_t>(rows.height)),
       rowBegin_(static_cast<std::size_t>(rows.height) + 1),
       xs_(0),
@@ -75,6 +77,9 @@ SkeletonPixels::SkeletonPixels(const PixelRows& rows, ThreadPlan& plan)
         if (total >= std::numeric_limits<std::uint32_t>::max()) TooManyPixels();
     }
     count_ = static_cast<std::uint32_t>(total);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height_); ++y)
+        for (std::size_t span = 0; span < spans_; ++span)
+            spanBegin_[y * spans_ + span] += rowBegin_[y];
     xs_ = platform::ZeroedArray<std::uint32_t>(count_);
     links_ = platform::ZeroedArray<std::uint8_t>(count_);
     NodeList upper, lower;
@@ -103,16 +108,19 @@ const std::uint64_t* SkeletonPixels::BitRow(int y) const {
 }
 
 // Rows [from, to) into bits; each row's count into rowBegin_[y], and the
-// count before each of its words.
+// counts before each of its spans (from the row's start, for now) and
+// words.
 void SkeletonPixels::CountRows(const PixelRows& rows, int from, int to) {
     for (int y = from; y < to; ++y) {
         std::uint64_t* const words = bits_.data() + static_cast<std::size_t>(y) * words_;
-        std::uint32_t* const before = before_.data() + static_cast<std::size_t>(y) * words_;
+        std::uint16_t* const before = before_.data() + static_cast<std::size_t>(y) * words_;
+        std::uint32_t* const spans = spanBegin_.data() + static_cast<std::size_t>(y) * spans_;
         const std::uint32_t count = BlackBitsOf(rows, rows.origin + y * rows.rowStride, words);
-        std::uint32_t running = 0;
+        std::uint32_t running = 0, spanStart = 0;
         if (count > 0)
             for (std::size_t i = 0; i < words_; ++i) {
-                before[i] = running;
+                if (i % kSpanWords == 0) spans[i / kSpanWords] = spanStart = running;
+                before[i] = static_cast<std::uint16_t>(running - spanStart);
                 running += static_cast<std::uint32_t>(BitsSet(words[i]));
             }
         rowBegin_[static_cast<std::size_t>(y)] = count;

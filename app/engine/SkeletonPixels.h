@@ -114,18 +114,24 @@ private:
     std::uint32_t RankInRow(std::uint32_t row, std::uint32_t column) const {
         const std::size_t at = static_cast<std::size_t>(row) * words_ + column / 64;
         const std::uint64_t below = (std::uint64_t{1} << (column % 64)) - 1;
-        return rowBegin_[row] + before_[at] +
-               static_cast<std::uint32_t>(BitsSet(bits_[at] & below));
+        return spanBegin_[static_cast<std::size_t>(row) * spans_ + column / (64 * kSpanWords)] +
+               before_[at] + static_cast<std::uint32_t>(BitsSet(bits_[at] & below));
     }
     const std::uint64_t* BitRow(int y) const;
 
+    // Words of bits whose counts are kept from the start of their span.
+    static constexpr std::size_t kSpanWords = 1024;
+    static_assert((kSpanWords - 1) * 64 <= 0xffff, "a count within a span fits 16 bits");
+
     int width_, height_;
     std::size_t words_;  // bit words a row
+    std::size_t spans_;  // spans a row
     std::uint32_t count_ = 0;
-    // The picture's black pixels as bits, and per row the black pixels
-    // before each word of it.
+    // The picture's black pixels as bits; the first pixel of each span of
+    // a row's words, and the pixels before each word since its span began.
     platform::ZeroedArray<std::uint64_t> bits_;
-    platform::ZeroedArray<std::uint32_t> before_;
+    std::vector<std::uint32_t> spanBegin_;
+    platform::ZeroedArray<std::uint16_t> before_;
     std::vector<std::uint32_t> rowBegin_;  // height + 1 entries
     platform::ZeroedArray<std::uint32_t> xs_;
     platform::ZeroedArray<std::uint8_t> links_;

@@ -437,4 +437,32 @@ TEST(CentreLines, AreTheSameCopiedOnOneThreadOrTwo) {
     }
 }
 
+// Rows wider than the spans their counts are kept in: every link leads to
+// its neighbour, on either side of a span's edge.
+TEST(SkeletonPixels, LinkAcrossTheSpansOfVeryWideRows) {
+    Mask mask;
+    mask.width = 140000;
+    mask.height = 6;
+    mask.bytes.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
+    std::mt19937 random(5);
+    for (int x = 0; x < mask.width; ++x) {
+        // Zigzags, and dense speckle about the spans' edges.
+        const bool edge = std::abs(x % 65536 - 32768) > 32700;
+        for (int y = 0; y < mask.height; ++y)
+            if ((edge && random() % 3 == 0) || (!edge && (x + y) % 97 == 0))
+                mask.bytes[static_cast<std::size_t>(y) * mask.width + x] = 1;
+    }
+    const SkeletonPixels pixels(mask.Rows());
+    int checked = 0;
+    for (std::uint32_t p = 0; p < pixels.Count(); ++p)
+        for (int k = 0; k < 8; ++k) {
+            if (!(pixels.Links(p) >> k & 1)) continue;
+            const std::uint32_t q = pixels.Linked(p, k);
+            ASSERT_EQ(int(pixels.X(q)), int(pixels.X(p)) + Neighbour[k].x) << "pixel " << p;
+            ASSERT_EQ(int(pixels.Y(q)), int(pixels.Y(p)) + Neighbour[k].y) << "pixel " << p;
+            checked += pixels.X(p) >= 65536;
+        }
+    EXPECT_GT(checked, 1000);
+}
+
 }  // namespace
