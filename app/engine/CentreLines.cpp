@@ -1,10 +1,12 @@
 #include "app/engine/CentreLines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "app/engine/Threads.h"
@@ -407,6 +409,56 @@ platform::Polylines InOrder(const std::vector<Taken>& order, const SizeOf& sizeO
     return lines;
 }
 
+// The paths in the order the pen takes them (endsOf(i): path i's first
+// and last points), each written into its place (sizeOf(i) points,
+// put(taken, at)) as soon as its place is known: where there are two
+// threads, the points are written on the second behind the order found
+// on the first.
+template <typename EndsOf, typename SizeOf, typename Put>
+platform::Polylines WrittenAsOrdered(std::size_t paths, const EndsOf& endsOf, const SizeOf& sizeOf,
+                                     const Put& put, const SkeletonPixels& px, ThreadPlan& plan) {
+    platform::Polylines lines;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < paths; ++i) total += sizeOf(i);
+    lines.ends.resize(paths);
+    lines.points.reserve(total);
+    platform::OfferHugePages(lines.points.data(), total * sizeof(PathPoint));
+    lines.points.resize(total);
+    std::vector<Taken> order(paths);
+    std::atomic<std::size_t> ordered{0};  // order[0 .. ordered) are found
+    std::atomic<bool> stopped{false};
+    const auto findOrder = [&] {
+        NearestEnds nearest(paths, endsOf, px.Width(), px.Height());
+        PathPoint pen{0.0f, 0.0f};
+        for (std::size_t n = 0; n < paths; ++n) {
+            order[n] = nearest.TakeNearest(pen);
+            if (n % 256 == 255 || n + 1 == paths) ordered.store(n + 1, std::memory_order_release);
+        }
+    };
+    const auto write = [&] {
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < paths;) {
+            const std::size_t found = ordered.load(std::memory_order_acquire);
+            if (found == n) {
+                if (stopped.load(std::memory_order_relaxed)) return;
+                std::this_thread::yield();
+                continue;
+            }
+            for (; n < found; ++n) {
+                put(order[n], lines.points.data() + at);
+                lines.ends[n] = at += sizeOf(order[n].piece);
+            }
+        }
+    };
+    if (total >= kTwoThreadPoints && plan.MayAddThread(0)) {
+        RunTwo(findOrder, write, [&] { stopped.store(true, std::memory_order_relaxed); });
+    } else {
+        findOrder();
+        write();
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::vector<PathPoint> Simplified(std::span<const PathPoint> path, double tolerance) {
@@ -448,25 +500,23 @@ platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOpti
     const Pieces pieces(graph);
     if (!options.join && !(options.simplify > 0)) {
         // Each piece is a path of its pixels' centres: ordered by the
-        // pieces' ends, then written straight into its place.
+        // pieces' ends, and written straight into its place.
         const SkeletonPixels& px = graph.Pixels();
         const auto centre = [](std::uint32_t x, std::uint32_t y) {
             return PathPoint{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
         };
-        const std::vector<Taken> order = Order(
+        return WrittenAsOrdered(
             pieces.size(),
             [&](std::size_t i) {
                 const Piece& piece = pieces[i];
                 return std::make_pair(centre(piece.firstX, piece.firstY),
                                       centre(piece.lastX, piece.lastY));
             },
-            px);
-        return InOrder(
-            order, [&](std::size_t i) { return std::size_t{pieces[i].count}; },
+            [&](std::size_t i) { return std::size_t{pieces[i].count}; },
             [&](const Taken& t, PathPoint* at) {
                 AppendPoints(graph, pieces, {&t, 1}, at);
             },
-            plan);
+            px, plan);
     }
     platform::Polylines paths;  // in the order found
     std::size_t points = 0;
