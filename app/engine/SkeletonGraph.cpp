@@ -50,34 +50,37 @@ SkeletonGraph::SkeletonGraph(const PixelRows& skeleton, ThreadPlan& plan)
 // Ends and dots are one pixel each; linked junction pixels are gathered by
 // a flood over their links.
 void SkeletonGraph::FindNodes() {
+    // Node pixels by their numbers, read in order rather than from all
+    // the pixels.
     std::vector<std::uint32_t> stack;
     for (std::uint32_t i = 0; i < pixels_.NodePixels(); ++i) {
         const std::uint32_t p = pixels_.NodePixel(i);
         visited_[p / 64] |= std::uint64_t{1} << (p % 64);
         if (nodeOf_[i] != kNoNode) continue;
-        const int degree = pixels_.Degree(p);
+        const int degree = kLinkCount[pixels_.NodeLinks(i)];
         const auto id = static_cast<std::int32_t>(nodes_.size());
         const NodeKind kind = degree == 0   ? NodeKind::Dot
                               : degree == 1 ? NodeKind::End
                                             : NodeKind::Junction;
         SkeletonNode node{kind, p, 0, 0.0, 0.0, 0, 0};
         nodeOf_[i] = id;
-        stack.push_back(p);
+        stack.push_back(i);
         while (!stack.empty()) {
-            const std::uint32_t q = stack.back();
+            const std::uint32_t j = stack.back();
             stack.pop_back();
             ++node.pixels;
-            node.x += pixels_.X(q);
-            node.y += pixels_.Y(q);
+            const std::uint32_t x = pixels_.NodeX(j), y = pixels_.NodeY(j);
+            node.x += x;
+            node.y += y;
             if (kind != NodeKind::Junction) continue;
+            const std::uint8_t links = pixels_.NodeLinks(j);
             for (int k = 0; k < 8; ++k) {
-                if (!(pixels_.Links(q) >> k & 1)) continue;
-                const std::uint32_t r = pixels_.Linked(q, k);
-                if (pixels_.Degree(r) < 3) continue;
-                std::int32_t& nodeOfR = nodeOf_[pixels_.NodePixelNumber(r)];
-                if (nodeOfR != kNoNode) continue;
-                nodeOfR = id;
-                stack.push_back(r);
+                if (!(links >> k & 1)) continue;
+                const auto r =
+                    pixels_.NodePixelNumberOf(pixels_.LinkedAt(pixels_.NodePixel(j), x, y, k));
+                if (!r || kLinkCount[pixels_.NodeLinks(*r)] < 3 || nodeOf_[*r] != kNoNode) continue;
+                nodeOf_[*r] = id;
+                stack.push_back(*r);
             }
         }
         node.x /= node.pixels;

@@ -89,10 +89,14 @@ SkeletonPixels::SkeletonPixels(const PixelRows& rows, ThreadPlan& plan)
     else
         ListRows(0, rows.height, upper);
     // The lower half's node pixels after the upper half's.
-    nodePixels_ = std::move(upper.pixels);
-    nodeYs_ = std::move(upper.ys);
-    nodePixels_.insert(nodePixels_.end(), lower.pixels.begin(), lower.pixels.end());
-    nodeYs_.insert(nodeYs_.end(), lower.ys.begin(), lower.ys.end());
+    const auto join = [](auto& into, auto& upperPart, const auto& lowerPart) {
+        into = std::move(upperPart);
+        into.insert(into.end(), lowerPart.begin(), lowerPart.end());
+    };
+    join(nodePixels_, upper.pixels, lower.pixels);
+    join(nodeXs_, upper.xs, lower.xs);
+    join(nodeYs_, upper.ys, lower.ys);
+    join(nodeLinks_, upper.links, lower.links);
     nodeBits_.assign((static_cast<std::size_t>(count_) + 63) / 64, 0);
     for (const std::uint32_t p : nodePixels_) nodeBits_[p / 64] |= std::uint64_t{1} << (p % 64);
     nodesBefore_.resize(nodeBits_.size());
@@ -171,7 +175,9 @@ void SkeletonPixels::ListRows(int from, int to, NodeList& nodes) {
                 links_[p] = links;
                 if (kLinkCount[links] != 2) {
                     nodes.pixels.push_back(p);
+                    nodes.xs.push_back(xs_[p]);
                     nodes.ys.push_back(static_cast<std::uint32_t>(y));
+                    nodes.links.push_back(links);
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/system/LargeMemory.h"
@@ -93,6 +94,15 @@ public:
     std::uint32_t NodePixels() const { return static_cast<std::uint32_t>(nodePixels_.size()); }
     // Node pixel number i, and the number of a node pixel.
     std::uint32_t NodePixel(std::uint32_t i) const { return nodePixels_[i]; }
+    // The column, row and links of node pixel number i.
+    std::uint32_t NodeX(std::uint32_t i) const { return nodeXs_[i]; }
+    std::uint32_t NodeY(std::uint32_t i) const { return nodeYs_[i]; }
+    std::uint8_t NodeLinks(std::uint32_t i) const { return nodeLinks_[i]; }
+    // The number of `pixel` where it is a node pixel, else none.
+    std::optional<std::uint32_t> NodePixelNumberOf(std::uint32_t pixel) const {
+        if (!(nodeBits_[pixel / 64] >> (pixel % 64) & 1)) return std::nullopt;
+        return NodePixelNumber(pixel);
+    }
     std::uint32_t NodePixelNumber(std::uint32_t pixel) const {
         const std::size_t word = pixel / 64;
         const std::uint64_t below = (std::uint64_t{1} << (pixel % 64)) - 1;
@@ -105,7 +115,8 @@ public:
 private:
     // The node pixels one thread finds in its rows, and their rows.
     struct NodeList {
-        std::vector<std::uint32_t> pixels, ys;
+        std::vector<std::uint32_t> pixels, xs, ys;
+        std::vector<std::uint8_t> links;
     };
 
     void CountRows(const PixelRows& rows, int from, int to);
@@ -137,7 +148,8 @@ private:
     platform::ZeroedArray<std::uint8_t> links_;
     // The node pixels, their rows; a bit per pixel for node pixels, and
     // the node pixels before each word of those bits.
-    std::vector<std::uint32_t> nodePixels_, nodeYs_;
+    std::vector<std::uint32_t> nodePixels_, nodeXs_, nodeYs_;
+    std::vector<std::uint8_t> nodeLinks_;
     std::vector<std::uint64_t> nodeBits_;
     std::vector<std::uint32_t> nodesBefore_;
 };
