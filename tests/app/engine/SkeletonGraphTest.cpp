@@ -418,9 +418,9 @@ TEST(SkeletonGraph, IsTheSameReadOnOneThreadOrTwo) {
     }
 }
 
-// The centre lines copied into their order on two threads are the ones
+// The centre lines written into their order on two threads are the ones
 // one thread gives, with every option.
-TEST(CentreLines, AreTheSameCopiedOnOneThreadOrTwo) {
+TEST(CentreLines, AreTheSameWrittenOnOneThreadOrTwo) {
     const Mask mask = TiledSkeleton();
     const SkeletonGraph graph(mask.Rows());
     for (const TraceOptions options :
