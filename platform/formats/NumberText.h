@@ -72,9 +72,11 @@ inline char* WriteNumber(char* at, float value) {
 inline std::size_t NumberLength(float value) {
     if (!std::isfinite(value)) return 0;
     const std::int64_t twice = TwiceWholeOrHalf(std::fabs(value));
-    if (twice >= 0)
-        return static_cast<std::size_t>(
-            (value < 0) + DigitCount(static_cast<std::uint32_t>(twice >> 1)) + (twice & 1 ? 2 : 0));
+    if (twice >= 0) {
+        const std::size_t sign = value < 0 ? 1 : 0, half = twice & 1 ? 2 : 0;
+        return sign + static_cast<std::size_t>(DigitCount(static_cast<std::uint32_t>(twice >> 1))) +
+               half;
+    }
     char text[24];
     return static_cast<std::size_t>(std::to_chars(text, text + 24, value).ptr - text);
 }
