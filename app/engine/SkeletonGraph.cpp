@@ -286,9 +286,11 @@ void SkeletonGraph::NumberSkeletons() {
         if (numberOfRoot[r] < 0) numberOfRoot[r] = skeletons_++;
         nodes_[nextNode++].skeleton = numberOfRoot[r];
     }
+    // Each branch's from its source's root, a small table read rather
+    // than the nodes.
     for (std::size_t i = 0; i < branches_.size(); ++i)
         branches_[i].skeleton =
             branches_[i].kind == BranchKind::Loop
                 ? loopNumber[i]
-                : nodes_[static_cast<std::size_t>(branches_[i].source)].skeleton;
+                : numberOfRoot[static_cast<std::size_t>(root(branches_[i].source))];
 }
