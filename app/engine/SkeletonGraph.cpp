@@ -231,8 +231,10 @@ void SkeletonGraph::AddBranch(Walk& walk, std::uint64_t firstStep, std::int32_t 
                           .y1 = ends[3],
                           .kind = BranchKind::Loop};
     if (source != kNoNode) {
-        const int ends = (nodes_[static_cast<std::size_t>(source)].kind == NodeKind::End) +
-                         (nodes_[static_cast<std::size_t>(target)].kind == NodeKind::End);
+        // An end is a node of one pixel with one link; the pixels at hand
+        // tell it, not the nodes.
+        const int ends =
+            (pixels_.Degree(steps_[firstStep]) == 1) + (pixels_.Degree(steps_[walk.next - 1]) == 1);
         branch.kind = ends == 2   ? BranchKind::EndToEnd
                       : ends == 1 ? BranchKind::EndToJunction
                                   : BranchKind::JunctionToJunction;
