@@ -51,8 +51,8 @@ inline int BitsSet(std::uint64_t w) {
 // symmetric. Node pixels are those with other than two links (ends, dots,
 // junctions); they are numbered in raster order. The pixel linked is found
 // from the picture's black pixels kept as bits, with the count of those
-// before each word of bits. 5 bytes a skeleton pixel, a bit and a half a
-// picture pixel, and 8 bytes a node pixel.
+// before each word of bits. 5 bytes a skeleton pixel, a bit and a quarter a
+// picture pixel, and 13 bytes a node pixel.
 class SkeletonPixels {
 public:
     explicit SkeletonPixels(const PixelRows& rows);
@@ -113,7 +113,8 @@ public:
     static constexpr std::int64_t kTwoThreadPixels = 4'000'000;
 
 private:
-    // The node pixels one thread finds in its rows, and their rows.
+    // The node pixels one thread finds in its rows, with their columns,
+    // rows and links.
     struct NodeList {
         std::vector<std::uint32_t> pixels, xs, ys;
         std::vector<std::uint8_t> links;
@@ -146,8 +147,8 @@ private:
     std::vector<std::uint32_t> rowBegin_;  // height + 1 entries
     platform::ZeroedArray<std::uint32_t> xs_;
     platform::ZeroedArray<std::uint8_t> links_;
-    // The node pixels, their rows; a bit per pixel for node pixels, and
-    // the node pixels before each word of those bits.
+    // The node pixels with their columns, rows and links; a bit per pixel
+    // for node pixels, and the node pixels before each word of those bits.
     std::vector<std::uint32_t> nodePixels_, nodeXs_, nodeYs_;
     std::vector<std::uint8_t> nodeLinks_;
     std::vector<std::uint64_t> nodeBits_;
