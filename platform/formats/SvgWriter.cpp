@@ -112,6 +112,12 @@ std::string EncodeSvg(const Polylines& lines, const VectorPage& page, const TwoP
     std::string s;
     s.reserve(size);
     OfferHugePages(s.data(), size);
+    if (two) {
+        // The pages taken in halves side by side; writing zeros then
+        // costs one pass over memory already there.
+        char* const at = s.data();
+        parts([&] { TakePages(at, size / 2); }, [&] { TakePages(at + size / 2, size - size / 2); });
+    }
     s.resize(size);
     char* const second = s.data() + head.size() + firstLength;
     const auto write = [&] { PutPaths(Put(s.data(), head), lines, 0, middle); };

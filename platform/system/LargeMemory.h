@@ -25,6 +25,11 @@ void FreeZeroed(void* block, std::size_t bytes) noexcept;
 // every page. Advice only; harmless on memory already written.
 void OfferHugePages(void* block, std::size_t bytes) noexcept;
 
+// Takes the pages of a block not yet written at once, so that two threads
+// may each take half of a big block's before one thread writes it all.
+// Advice only, like the above.
+void TakePages(void* block, std::size_t bytes) noexcept;
+
 // A fixed number of zeroed items of a plain type.
 template <typename T>
 class ZeroedArray {

@@ -118,7 +118,7 @@ TEST(VectorWriters, SvgInTwoHalvesOnTwoThreadsIsTheSameText) {
             helper.join();
         });
         const std::string one = EncodeSvg(lines, page);
-        EXPECT_EQ(halves, points > 1000 ? 2 : 0);  // counted, then written, in halves
+        EXPECT_EQ(halves, points > 1000 ? 3 : 0);  // counted, pages taken, written: in halves
         ASSERT_EQ(two.size(), one.size());
         EXPECT_TRUE(two == one);
         // The text one point at a time, as the writer always wrote it.
