@@ -436,6 +436,8 @@ platform::Polylines WrittenAsOrdered(std::size_t paths, const EndsOf& endsOf, co
         }
     };
     const auto write = [&] {
+        // The points' pages first, while the first paths are sought.
+        platform::TakePages(lines.points.data(), total * sizeof(PathPoint));
         std::size_t at = 0;
         for (std::size_t n = 0; n < paths;) {
             const std::size_t found = ordered.load(std::memory_order_acquire);
