@@ -23,6 +23,7 @@
 #include "app/engine/SkeletonGraph.h"
 #include "app/engine/StoreRows.h"
 #include "app/engine/Thinning.h"
+#include "app/engine/Threads.h"
 #include "bench/ProcessMemory.h"
 #include "image/Cimg.h"
 #include "platform/formats/PictureFormat.h"
@@ -61,26 +62,33 @@ Run OneRun(const platform::TBitmap& picture, const std::string& skeletonFile) {
     const PixelRows rows = RowsOfStore(store, w, h);
     const long before = bench::StatusKiB("VmRSS:");
     bench::ResetPeakMemory();
-    start = Clock::now();
-    const SkeletonGraph graph(rows);
-    run.graph = Seconds(Clock::now() - start);
-    run.graphKiB = bench::StatusKiB("VmHWM:") - before;
-    start = Clock::now();
-    const platform::Polylines lines = TraceCentreLines(graph, {});
-    run.trace = Seconds(Clock::now() - start);
-    start = Clock::now();
+    platform::Polylines lines;
+    {
+        // As corvanel-thin does, the graph goes before the file's text is
+        // made, which takes memory too.
+        start = Clock::now();
+        const SkeletonGraph graph(rows);
+        run.graph = Seconds(Clock::now() - start);
+        run.graphKiB = bench::StatusKiB("VmHWM:") - before;
+        start = Clock::now();
+        lines = TraceCentreLines(graph, {});
+        run.trace = Seconds(Clock::now() - start);
+        run.skeletonPixels = graph.Pixels().Count();
+        run.branches = graph.Branches().size();
+        start = Clock::now();
+    }
     platform::VectorPage page;
     page.width = w;
     page.height = h;
-    run.svgBytes = platform::EncodeSvg(lines, page).size();
+    run.svgBytes = platform::EncodeSvg(lines, page, [](const auto& first, const auto& second) {
+                       RunHalves(MachinePlan(), first, second);
+                   }).size();
     run.svg = Seconds(Clock::now() - start);
-    run.skeletonPixels = graph.Pixels().Count();
     // Last, as it changes the picture: spurs under 8 pixels, as the README
     // suggests.
     start = Clock::now();
     Prune(store, w, h, 8);
     run.prune = Seconds(Clock::now() - start);
-    run.branches = graph.Branches().size();
     run.paths = lines.Count();
     return run;
 }

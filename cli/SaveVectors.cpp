@@ -9,6 +9,7 @@
 #include "app/engine/DistanceToWhite.h"
 #include "app/engine/SkeletonGraph.h"
 #include "app/engine/StoreRows.h"
+#include "app/engine/Threads.h"
 #include "cli/SavePicture.h"
 #include "image/Cimg.h"
 #include "platform/formats/GraphTable.h"
@@ -55,16 +56,14 @@ const char* KindName(NodeKind kind) {
 
 platform::GraphTable TableOf(const SkeletonGraph& graph, const std::vector<BranchWidth>& widths) {
     platform::GraphTable table;
-    const SkeletonPixels& px = graph.Pixels();
     for (std::size_t i = 0; i < graph.Branches().size(); ++i) {
         const SkeletonBranch& b = graph.Branches()[i];
-        const auto steps = graph.StepsOf(b);
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        table.branches.push_back(
-            {b.skeleton, b.source, b.target, b.length, static_cast<int>(b.kind), b.straight,
-             static_cast<double>(px.Y(steps.front())), static_cast<double>(px.X(steps.front())),
-             static_cast<double>(px.Y(steps.back())), static_cast<double>(px.X(steps.back())),
-             widths.empty() ? nan : widths[i].mean, widths.empty() ? nan : widths[i].max});
+        table.branches.push_back({b.skeleton, b.source, b.target, b.length,
+                                  static_cast<int>(b.kind), b.straight, static_cast<double>(b.y0),
+                                  static_cast<double>(b.x0), static_cast<double>(b.y1),
+                                  static_cast<double>(b.x1), widths.empty() ? nan : widths[i].mean,
+                                  widths.empty() ? nan : widths[i].max});
     }
     for (const SkeletonNode& n : graph.Nodes())
         table.nodes.push_back({KindName(n.kind), n.y, n.x, n.pixels, n.degree, n.skeleton});
@@ -79,7 +78,9 @@ std::string EncodedLines(const platform::Polylines& lines, const platform::Vecto
         case OutputFormat::GeoJson:
             return platform::EncodeGeoJson(lines, page);
         default:
-            return platform::EncodeSvg(lines, page);
+            return platform::EncodeSvg(lines, page, [](const auto& first, const auto& second) {
+                RunHalves(MachinePlan(), first, second);
+            });
     }
 }
 

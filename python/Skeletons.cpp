@@ -154,14 +154,17 @@ GraphArrays ArraysOf(const SkeletonGraph& graph, const std::vector<BranchWidth>&
         branchType(static_cast<py::ssize_t>(i)) = static_cast<std::uint8_t>(b.kind);
         distance(static_cast<py::ssize_t>(i)) = b.length;
         euclidean(static_cast<py::ssize_t>(i)) = b.straight;
-        coordSource(static_cast<py::ssize_t>(i), 0) = px.Y(steps.front());
-        coordSource(static_cast<py::ssize_t>(i), 1) = px.X(steps.front());
-        coordTarget(static_cast<py::ssize_t>(i), 0) = px.Y(steps.back());
-        coordTarget(static_cast<py::ssize_t>(i), 1) = px.X(steps.back());
+        coordSource(static_cast<py::ssize_t>(i), 0) = b.y0;
+        coordSource(static_cast<py::ssize_t>(i), 1) = b.x0;
+        coordTarget(static_cast<py::ssize_t>(i), 0) = b.y1;
+        coordTarget(static_cast<py::ssize_t>(i), 1) = b.x1;
         meanWidth(static_cast<py::ssize_t>(i)) = widths.empty() ? nan : widths[i].mean;
         maxWidth(static_cast<py::ssize_t>(i)) = widths.empty() ? nan : widths[i].max;
+        // Each pixel's row from the one before it along the branch.
+        std::uint32_t y = b.y0;
         for (const std::uint32_t p : steps) {
-            *pixels++ = px.Y(p);
+            y = px.YBeside(p, y);
+            *pixels++ = y;
             *pixels++ = px.X(p);
         }
         a.pathEnds.push_back((pixels - a.pathPixels.data()) / 2);

@@ -17,6 +17,9 @@ struct TraceOptions {
 // paths to the pixels no branch ends at, so that drawing the paths back
 // gives every skeleton pixel.
 platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOptions& options);
+// `plan` says whether a big trace may be copied into its order on two threads.
+platform::Polylines TraceCentreLines(const SkeletonGraph& graph, const TraceOptions& options,
+                                     ThreadPlan& plan);
 
 // Douglas-Peucker on one path: the points kept, first and last always.
 std::vector<platform::PathPoint> Simplified(std::span<const platform::PathPoint> path,

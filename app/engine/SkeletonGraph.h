@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,12 +33,13 @@ inline constexpr std::int32_t kNoNode = -1;
 
 struct SkeletonBranch {
     std::int32_t source, target;  // node indices; kNoNode for a loop
-    BranchKind kind;
-    std::uint64_t firstStep;  // where its pixels start among SkeletonGraph::Steps()
-    std::uint32_t steps;      // its pixels, both node pixels included; a loop's first pixel twice
-    double length;            // along the pixels: 1 an edge step, sqrt 2 a corner step
-    double straight;          // between its first and last pixels
+    std::uint32_t steps;  // its pixels, both node pixels included; a loop's first pixel twice
     int skeleton;
+    std::uint64_t firstStep;       // where its pixels start among SkeletonGraph::Steps()
+    double length;                 // along the pixels: 1 an edge step, sqrt 2 a corner step
+    double straight;               // between its first and last pixels
+    std::uint32_t x0, y0, x1, y1;  // its first and last pixels
+    BranchKind kind;
 };
 
 // The skeleton's graph: nodes, and the branches between them as ordered
@@ -47,6 +49,8 @@ struct SkeletonBranch {
 class SkeletonGraph {
 public:
     explicit SkeletonGraph(const PixelRows& skeleton);
+    // `plan` says whether a big picture may be read on two threads.
+    SkeletonGraph(const PixelRows& skeleton, ThreadPlan& plan);
 
     const SkeletonPixels& Pixels() const { return pixels_; }
     const std::vector<SkeletonNode>& Nodes() const { return nodes_; }
@@ -56,24 +60,53 @@ public:
         return {steps_.data() + branch.firstStep, branch.steps};
     }
     // The node a pixel belongs to, or kNoNode.
-    std::int32_t NodeOf(std::uint32_t pixel) const { return nodeOf_[pixel]; }
+    std::int32_t NodeOf(std::uint32_t pixel) const {
+        return pixels_.IsNodePixel(pixel) ? nodeOf_[pixels_.NodePixelNumber(pixel)] : kNoNode;
+    }
     int Skeletons() const { return skeletons_; }
 
+    // Skeletons of this many pixels on are walked on two threads where
+    // there are two.
+    static constexpr std::uint32_t kTwoThreadSteps = 1 << 16;
+
 private:
+    // One thread's walks: the branches from node pixels [from, to), their
+    // steps from steps_[next] on, the pixels walked over; branches whose
+    // other end is a node pixel before `owned` are the other thread's.
+    struct Walk {
+        std::uint32_t from, to, owned;
+        std::uint64_t next;
+        std::vector<std::uint64_t>* visited;
+        std::vector<SkeletonBranch> branches;
+    };
+
     void FindNodes();
-    void FindBranches();
-    void WalkFrom(std::uint32_t start, int direction);
-    void FindLoops();
-    // A branch of the steps from firstStep on, `length` long along them.
-    void AddBranch(std::uint64_t firstStep, std::int32_t source, std::int32_t target,
-                   double length);
+    void FindBranches(ThreadPlan& plan, std::uint64_t room);
+    void WalkBranches(Walk& walk);
+    void WalkFrom(Walk& walk, std::uint32_t start, int direction);
+    void FindLoops(Walk& walk);
+    // A branch of the steps from firstStep on, `length` long along them,
+    // from pixel (x0, y0) to (x1, y1).
+    void AddBranch(Walk& walk, std::uint64_t firstStep, std::int32_t source, std::int32_t target,
+                   double length, std::array<std::uint32_t, 4> ends) const;
+    void CountDegrees();
     void NumberSkeletons();
+    static bool Visited(const Walk& walk, std::uint32_t pixel) {
+        return (*walk.visited)[pixel / 64] >> (pixel % 64) & 1;
+    }
+    static void Visit(Walk& walk, std::uint32_t pixel) {
+        (*walk.visited)[pixel / 64] |= std::uint64_t{1} << (pixel % 64);
+    }
 
     SkeletonPixels pixels_;
+    // Per node pixel, its node.
     std::vector<std::int32_t> nodeOf_;
-    std::vector<bool> onBranch_;
+    // Per pixel, a bit: a node's pixel, or one a branch was walked over.
+    std::vector<std::uint64_t> visited_;
     std::vector<SkeletonNode> nodes_;
     std::vector<SkeletonBranch> branches_;
-    std::vector<std::uint32_t> steps_;
+    // Where two threads walk, the second one's steps start after room
+    // for all: the room between is never written.
+    platform::ZeroedArray<std::uint32_t> steps_;
     int skeletons_ = 0;
 };

@@ -33,16 +33,10 @@ constexpr std::array<std::uint8_t, 256> MakeLinkTable() {
 
 constexpr std::array<std::uint8_t, 256> kLinkTable = MakeLinkTable();
 
-// Set bits of a byte, without relying on a popcount instruction.
-constexpr std::array<std::uint8_t, 256> MakeBitCounts() {
-    std::array<std::uint8_t, 256> counts{};
-    for (int byte = 0; byte < 256; ++byte)
-        counts[static_cast<std::size_t>(byte)] =
-            static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(byte)));
-    return counts;
+void TooManyPixels() {
+    throw platform::Error("the skeleton has too many pixels for its graph",
+                          platform::Reason::TooLarge);
 }
-
-constexpr std::array<std::uint8_t, 256> kBitCounts = MakeBitCounts();
 
 }  // namespace
 
@@ -50,109 +44,148 @@ std::uint8_t LinksOf(std::uint8_t blackNeighbours) {
     return kLinkTable[blackNeighbours];
 }
 
-SkeletonPixels::SkeletonPixels(const PixelRows& rows)
+SkeletonPixels::SkeletonPixels(const PixelRows& rows) : SkeletonPixels(rows, MachinePlan()) {}
+
+SkeletonPixels::SkeletonPixels(const PixelRows& rows, ThreadPlan& plan)
     : width_(rows.width),
       height_(rows.height),
-      rowBegin_(static_cast<std::size_t>(rows.height) + 1) {
-    // One pass over the picture, which is much larger than the skeleton;
-    // on a big picture its lower half on a second thread where the machine
-    // gives one. The lists grow as they fill; the room a vector takes ahead
-    // and never writes is never given pages, so it costs no memory.
+      words_((static_cast<std::size_t>(rows.width) + 63) / 64),
+      spans_((words_ + kSpanWords - 1) / kSpanWords),
+      bits_(words_ * static_cast<std::size_t>(rows.height)),
+      spanBegin_(spans_ * static_cast<std::size_t>(rows.height)),
+      before_(words_ * static_cast<std::size_t>(rows.height)),
+      rowBegin_(static_cast<std::size_t>(rows.height) + 1),
+      xs_(0),
+      links_(0) {
+    // The picture, much larger than the skeleton, is read once into bits
+    // with the count of each row; the lists are then made at their size
+    // from the bits, each row's pixels from that row and the rows beside
+    // it. On a big picture both on two threads, by halves.
     const bool two = static_cast<std::int64_t>(rows.width) * rows.height >= kTwoThreadPixels &&
-                     MachinePlan().MayAddThread(0);
+                     plan.MayAddThread(0);
     const int middle = two ? rows.height / 2 : rows.height;
-    std::vector<std::uint32_t> lower;
     if (two)
-        RunTwo([&] { CollectRows(rows, 0, middle, xs_); },
-               [&] { CollectRows(rows, middle, rows.height, lower); }, [] {});
+        RunTwo([&] { CountRows(rows, 0, middle); }, [&] { CountRows(rows, middle, rows.height); },
+               [] {});
     else
-        CollectRows(rows, 0, rows.height, xs_);
-    const auto upper = static_cast<std::uint32_t>(xs_.size());
-    if (static_cast<std::uint64_t>(upper) + lower.size() >=
-        std::numeric_limits<std::uint32_t>::max())
-        throw platform::Error("the skeleton has too many pixels for its graph",
-                              platform::Reason::TooLarge);
-    xs_.insert(xs_.end(), lower.begin(), lower.end());
-    std::vector<std::uint32_t>().swap(lower);
-    for (int y = middle; y < rows.height; ++y) rowBegin_[static_cast<std::size_t>(y)] += upper;
-    rowBegin_.back() = static_cast<std::uint32_t>(xs_.size());
-    ys_.resize(xs_.size());
-    for (int y = 0; y < rows.height; ++y)
-        std::fill(ys_.begin() + RowBegin(y), ys_.begin() + RowBegin(y + 1),
-                  static_cast<std::uint32_t>(y));
-    FindLinks(two);
-}
-
-// The black pixels of rows [from, to) into xs; each row's begin counted
-// from the start of xs.
-void SkeletonPixels::CollectRows(const PixelRows& rows, int from, int to,
-                                 std::vector<std::uint32_t>& xs) {
-    for (int y = from; y < to; ++y) {
-        rowBegin_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(xs.size());
-        ForEachBlack(rows, rows.origin + y * rows.rowStride,
-                     [&](int x) { xs.push_back(static_cast<std::uint32_t>(x)); });
-        if (xs.size() >= std::numeric_limits<std::uint32_t>::max())
-            throw platform::Error("the skeleton has too many pixels for its graph",
-                                  platform::Reason::TooLarge);
+        CountRows(rows, 0, rows.height);
+    std::uint64_t total = 0;
+    for (std::size_t y = 0; y < rowBegin_.size(); ++y) {
+        const std::uint32_t inRow = rowBegin_[y];
+        rowBegin_[y] = static_cast<std::uint32_t>(total);
+        total += inRow;
+        if (total >= std::numeric_limits<std::uint32_t>::max()) TooManyPixels();
+    }
+    count_ = static_cast<std::uint32_t>(total);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height_); ++y)
+        for (std::size_t span = 0; span < spans_; ++span)
+            spanBegin_[y * spans_ + span] += rowBegin_[y];
+    xs_ = platform::ZeroedArray<std::uint32_t>(count_);
+    links_ = platform::ZeroedArray<std::uint8_t>(count_);
+    NodeList upper, lower;
+    if (two)
+        RunTwo([&] { ListRows(0, middle, upper); }, [&] { ListRows(middle, rows.height, lower); },
+               [] {});
+    else
+        ListRows(0, rows.height, upper);
+    // The lower half's node pixels after the upper half's.
+    const auto join = [](auto& into, auto& upperPart, const auto& lowerPart) {
+        into = std::move(upperPart);
+        into.insert(into.end(), lowerPart.begin(), lowerPart.end());
+    };
+    join(nodePixels_, upper.pixels, lower.pixels);
+    join(nodeXs_, upper.xs, lower.xs);
+    join(nodeYs_, upper.ys, lower.ys);
+    join(nodeLinks_, upper.links, lower.links);
+    nodeBits_.assign((static_cast<std::size_t>(count_) + 63) / 64, 0);
+    for (const std::uint32_t p : nodePixels_) nodeBits_[p / 64] |= std::uint64_t{1} << (p % 64);
+    nodesBefore_.resize(nodeBits_.size());
+    std::uint32_t running = 0;
+    for (std::size_t i = 0; i < nodeBits_.size(); ++i) {
+        nodesBefore_[i] = running;
+        running += static_cast<std::uint32_t>(BitsSet(nodeBits_[i]));
     }
 }
 
-// The neighbours of each pixel from the rows of pixels found, not from the
-// picture: the rows above and below are walked beside the row, so the
-// pixel lists are read in order and the picture only once.
-void SkeletonPixels::FindLinks(bool twoThreads) {
-    links_.assign(xs_.size(), 0);
-    belowFrom_.assign(xs_.size(), 0);
-    // Each row's pixels are written from that row alone.
-    const int middle = height_ / 2;
-    if (twoThreads)
-        RunTwo([&] { FindLinksOfRows(0, middle); }, [&] { FindLinksOfRows(middle, height_); },
-               [] {});
-    else
-        FindLinksOfRows(0, height_);
+const std::uint64_t* SkeletonPixels::BitRow(int y) const {
+    return bits_.data() + static_cast<std::size_t>(y) * words_;
 }
 
-void SkeletonPixels::FindLinksOfRows(int from, int to) {
+// Rows [from, to) into bits; each row's count into rowBegin_[y], and the
+// counts before each of its spans (from the row's start, for now) and
+// words.
+void SkeletonPixels::CountRows(const PixelRows& rows, int from, int to) {
     for (int y = from; y < to; ++y) {
-        const std::uint32_t begin = RowBegin(y), end = RowBegin(y + 1);
-        if (begin == end) continue;
-        std::uint32_t above = y > 0 ? RowBegin(y - 1) : begin, aboveEnd = y > 0 ? begin : begin;
-        std::uint32_t below = y + 1 < height_ ? end : end,
-                      belowEnd = y + 1 < height_ ? RowBegin(y + 2) : end;
-        for (std::uint32_t p = begin; p < end; ++p) {
-            const std::uint32_t x = xs_[p];
-            std::uint8_t around = 0;
-            if (p > begin && xs_[p - 1] + 1 == x) around |= 1 << 4;    // left
-            if (p + 1 < end && xs_[p + 1] == x + 1) around |= 1 << 0;  // right
-            // Bits for x - 1, x, x + 1 in the rows above (3, 2, 1) and below (5, 6, 7).
-            while (above < aboveEnd && xs_[above] + 1 < x) ++above;
-            for (std::uint32_t q = above; q < aboveEnd && xs_[q] <= x + 1; ++q)
-                around |= static_cast<std::uint8_t>(1 << (3 - (xs_[q] + 1 - x)));
-            while (below < belowEnd && xs_[below] + 1 < x) ++below;
-            belowFrom_[p] = below;
-            for (std::uint32_t q = below; q < belowEnd && xs_[q] <= x + 1; ++q)
-                around |= static_cast<std::uint8_t>(1 << (5 + (xs_[q] + 1 - x)));
-            links_[p] = LinksOf(around);
+        std::uint64_t* const words = bits_.data() + static_cast<std::size_t>(y) * words_;
+        std::uint16_t* const before = before_.data() + static_cast<std::size_t>(y) * words_;
+        std::uint32_t* const spans = spanBegin_.data() + static_cast<std::size_t>(y) * spans_;
+        const std::uint32_t count = BlackBitsOf(rows, rows.origin + y * rows.rowStride, words);
+        std::uint32_t running = 0, spanStart = 0;
+        if (count > 0)
+            for (std::size_t i = 0; i < words_; ++i) {
+                if (i % kSpanWords == 0) spans[i / kSpanWords] = spanStart = running;
+                before[i] = static_cast<std::uint16_t>(running - spanStart);
+                running += static_cast<std::uint32_t>(BitsSet(words[i]));
+            }
+        rowBegin_[static_cast<std::size_t>(y)] = count;
+    }
+}
+
+// Each pixel of rows [from, to): its column and its links; the node
+// pixels into `nodes`.
+void SkeletonPixels::ListRows(int from, int to, NodeList& nodes) {
+    const std::vector<std::uint64_t> blank(words_ + 2, 0);
+    // Word i of a row, with i - 1 and i + 1 read as blank beyond its ends.
+    const auto word = [&](const std::uint64_t* row, std::ptrdiff_t i) {
+        return i < 0 || static_cast<std::size_t>(i) >= words_ ? std::uint64_t{0}
+                                                              : row[static_cast<std::size_t>(i)];
+    };
+    for (int y = from; y < to; ++y) {
+        std::uint32_t p = rowBegin_[static_cast<std::size_t>(y)];
+        if (p == rowBegin_[static_cast<std::size_t>(y) + 1]) continue;
+        const std::uint64_t* const row = BitRow(y);
+        const std::uint64_t* const above = y > 0 ? BitRow(y - 1) : blank.data();
+        const std::uint64_t* const below = y + 1 < height_ ? BitRow(y + 1) : blank.data();
+        for (std::size_t i = 0; i < words_; ++i) {
+            std::uint64_t own = row[i];
+            if (own == 0) continue;
+            const auto at = static_cast<std::ptrdiff_t>(i);
+            // Bit b of each: the pixel left of, at, or right of column 64 i + b.
+            const auto left = [&](const std::uint64_t* r) {
+                return r[i] << 1 | word(r, at - 1) >> 63;
+            };
+            const auto right = [&](const std::uint64_t* r) {
+                return r[i] >> 1 | word(r, at + 1) << 63;
+            };
+            const std::uint64_t leftOf = left(row), rightOf = right(row);
+            const std::uint64_t aboveLeft = left(above), aboveAt = above[i],
+                                aboveRight = right(above);
+            const std::uint64_t belowLeft = left(below), belowAt = below[i],
+                                belowRight = right(below);
+            for (; own != 0; own &= own - 1, ++p) {
+                const int b = std::countr_zero(own);
+                const auto bit = [b](std::uint64_t w, int k) {
+                    return static_cast<unsigned>(w >> b & 1) << k;
+                };
+                const auto around = static_cast<std::uint8_t>(
+                    bit(rightOf, 0) | bit(aboveRight, 1) | bit(aboveAt, 2) | bit(aboveLeft, 3) |
+                    bit(leftOf, 4) | bit(belowLeft, 5) | bit(belowAt, 6) | bit(belowRight, 7));
+                const std::uint8_t links = kLinkTable[around];
+                xs_[p] = static_cast<std::uint32_t>(64 * i + static_cast<std::size_t>(b));
+                links_[p] = links;
+                if (kLinkCount[links] != 2) {
+                    nodes.pixels.push_back(p);
+                    nodes.xs.push_back(xs_[p]);
+                    nodes.ys.push_back(static_cast<std::uint32_t>(y));
+                    nodes.links.push_back(links);
+                }
+            }
         }
     }
 }
 
-int SkeletonPixels::Degree(std::uint32_t pixel) const {
-    return kBitCounts[links_[pixel]];
-}
-
-std::uint32_t SkeletonPixels::Linked(std::uint32_t pixel, int k) const {
-    const auto& step = Neighbour[static_cast<std::size_t>(k)];
-    if (step.y == 0) return step.x > 0 ? pixel + 1 : pixel - 1;  // same row, next in order
-    const std::uint32_t x = xs_[pixel] + static_cast<std::uint32_t>(step.x);
-    if (step.y < 0) {
-        const std::uint32_t y = ys_[pixel] - 1;
-        const auto begin = xs_.begin() + rowBegin_[y], end = xs_.begin() + rowBegin_[y + 1];
-        return static_cast<std::uint32_t>(std::lower_bound(begin, end, x) - xs_.begin());
-    }
-    // Below, the first pixel at x - 1 or beyond is known; the one linked is
-    // at most two further.
-    std::uint32_t q = belowFrom_[pixel];
-    while (xs_[q] != x) ++q;
-    return q;
+std::uint32_t SkeletonPixels::Y(std::uint32_t pixel) const {
+    if (IsNodePixel(pixel)) return nodeYs_[NodePixelNumber(pixel)];
+    const auto after = std::upper_bound(rowBegin_.begin(), rowBegin_.end(), pixel);
+    return static_cast<std::uint32_t>(after - rowBegin_.begin() - 1);
 }

@@ -113,3 +113,16 @@ void RunTwo(First&& first, Second&& second, Stop&& stop) {
     helper.join();
     if (secondError) std::rethrow_exception(secondError);
 }
+
+// Runs the two halves of one piece of work: side by side where `plan` gives
+// a second thread, else one after the other. For halves that write memory
+// of their own, so that the result is the same either way.
+template <typename First, typename Second>
+void RunHalves(ThreadPlan& plan, First&& first, Second&& second) {
+    if (plan.MayAddThread(0)) {
+        RunTwo(std::forward<First>(first), std::forward<Second>(second), [] {});
+    } else {
+        std::forward<First>(first)();
+        std::forward<Second>(second)();
+    }
+}

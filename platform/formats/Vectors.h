@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,12 +26,19 @@ struct VectorPage {
     std::optional<WorldFile> world;  // GeoJSON only
 };
 
+// Runs the two parts of a writer's work, on two threads where the caller's
+// thread policy allows (the engine's RunHalves), else one after the other.
+// Each part writes memory of its own; the text is the same either way.
+using TwoParts =
+    std::function<void(const std::function<void()>& first, const std::function<void()>& second)>;
+
 // Each writer gives the whole file's text, for SafeSave.
 //
 // SVG 1.1: one <path> per polyline, stroked one pixel wide, not filled;
 // a dot a zero-length path that its round cap shows. The viewBox is in
 // pixels, width and height in millimetres where the resolution is known.
-std::string EncodeSvg(const Polylines& lines, const VectorPage& page);
+// Given `parts`, a big file is written in two halves through it.
+std::string EncodeSvg(const Polylines& lines, const VectorPage& page, const TwoParts& parts = {});
 
 // ASCII DXF (AutoCAD 2000): an LWPOLYLINE per polyline (a closed one
 // flagged so), a POINT per dot, in millimetres where the resolution is

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -14,11 +18,34 @@ struct PathPoint {
     float y;
 };
 
+// An allocator whose new items are left unwritten: room for a big trace is
+// made at once and written by two threads, each taking its own pages,
+// rather than written with zeros on one thread first.
+template <typename T>
+struct LeftUnwritten : std::allocator<T> {
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    template <typename U>
+    struct rebind {
+        using other = LeftUnwritten<U>;
+    };
+    LeftUnwritten() = default;
+    template <typename U>
+    explicit LeftUnwritten(const LeftUnwritten<U>& /*other*/) noexcept {}
+    template <typename U>
+    void construct(U* item) noexcept {
+        ::new (static_cast<void*>(item)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* item, Args&&... args) {
+        ::new (static_cast<void*>(item)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Paths as one array of points and where each ends: path i is
 // points[ends[i - 1] .. ends[i]), ends[-1] taken as 0. A path of one point
 // is a dot; a closed path repeats its first point at its end.
 struct Polylines {
-    std::vector<PathPoint> points;
+    std::vector<PathPoint, LeftUnwritten<PathPoint>> points;
     std::vector<std::size_t> ends;
 
     std::size_t Count() const { return ends.size(); }

@@ -89,6 +89,27 @@ void* AllocateZeroed(std::size_t bytes, Writing writing) noexcept {
     return block;
 }
 
+void OfferHugePages(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr || bytes < kHugePage) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    if (end > begin) Advise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void TakePages(void* block, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+    if (block != nullptr && end > begin)
+        Advise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 void FreeZeroed(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     if (MappedAlone(bytes))

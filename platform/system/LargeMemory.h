@@ -24,6 +24,16 @@ void FreeZeroed(void* block, std::size_t bytes) noexcept;
 // zero. For memory read no more, so that what comes next may take its place.
 void GiveBackPages(void* begin, std::size_t bytes) noexcept;
 
+// Offers huge pages for the part of a block (from any allocator) not yet
+// written: a big output buffer then costs a fault every 2 MiB rather than
+// every page. Advice only; harmless on memory already written.
+void OfferHugePages(void* block, std::size_t bytes) noexcept;
+
+// Takes the pages of a block not yet written at once, so that two threads
+// may each take half of a big block's before one thread writes it all.
+// Advice only, like the above.
+void TakePages(void* block, std::size_t bytes) noexcept;
+
 // A fixed number of zeroed items of a plain type.
 template <typename T>
 class ZeroedArray {
@@ -38,6 +48,7 @@ public:
     T& operator[](std::size_t i) noexcept { return items_[i]; }
     const T& operator[](std::size_t i) const noexcept { return items_[i]; }
     T* data() noexcept { return items_.get(); }
+    const T* data() const noexcept { return items_.get(); }
     std::size_t size() const noexcept { return items_.get_deleter().count; }
     // Items [from, to) are read no more: their whole pages go back (GiveBackPages).
     void GiveBack(std::size_t from, std::size_t to) noexcept {

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "SkeletonText.h"
+#include "app/engine/CentreLines.h"
 #include "app/engine/DistanceToWhite.h"
 #include "app/engine/Neighbourhood.h"
 #include "app/engine/SkeletonGraph.h"
+#include "support/ScriptedThreads.h"
 
 using skeleton_text::Mask;
 
@@ -183,6 +185,12 @@ TEST(SkeletonGraph, CoversRandomSkeletonsOnce) {
             // A branch starts and ends on a pixel of each of its nodes.
             EXPECT_EQ(graph.NodeOf(steps.front()), b.source) << "seed " << seed;
             EXPECT_EQ(graph.NodeOf(steps.back()), b.target) << "seed " << seed;
+            // Its first and last pixels are where its steps say.
+            EXPECT_EQ(
+                std::tie(b.x0, b.y0, b.x1, b.y1),
+                std::make_tuple(graph.Pixels().X(steps.front()), graph.Pixels().Y(steps.front()),
+                                graph.Pixels().X(steps.back()), graph.Pixels().Y(steps.back())))
+                << "seed " << seed;
             double length = 0;
             for (std::size_t i = 1; i < steps.size(); ++i) {
                 const int dx =
@@ -340,6 +348,121 @@ TEST(SkeletonPixels, ListBigPicturesInRasterOrder) {
         }
     }
     EXPECT_EQ(pixels.Count(), p);
+}
+
+}  // namespace
+
+namespace {
+
+// Thinned random tiles side by side, big enough to be read on two
+// threads, their pieces meeting across the tiles and the middle row.
+Mask TiledSkeleton() {
+    constexpr int kTile = 300, kAcross = 7, kDown = 7;
+    Mask mask;
+    mask.width = kTile * kAcross;
+    mask.height = kTile * kDown;
+    mask.bytes.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
+    for (int t = 0; t < kAcross * kDown; ++t) {
+        const Mask tile = skeleton_text::RandomSkeleton(100 + t, kTile, kTile);
+        const int left = kTile * (t % kAcross), top = kTile * (t / kAcross);
+        for (int y = 0; y < kTile; ++y)
+            for (int x = 0; x < kTile; ++x)
+                mask.bytes[static_cast<std::size_t>(top + y) * mask.width + left + x] =
+                    tile.At(x, y);
+    }
+    return mask;
+}
+
+// The second thread changes nothing: the same pixels, links, nodes and
+// branches as one thread gives, and each link leads to its neighbour.
+TEST(SkeletonGraph, IsTheSameReadOnOneThreadOrTwo) {
+    const Mask mask = TiledSkeleton();
+    static_assert(std::int64_t{2100} * 2100 >= SkeletonPixels::kTwoThreadPixels);
+    ScriptedThreads alone({.busyFrom = 0}), beside;
+    const SkeletonGraph one(mask.Rows(), alone), two(mask.Rows(), beside);
+    EXPECT_EQ(alone.Added(), 0);
+    EXPECT_GT(beside.Added(), 0);
+    const SkeletonPixels &a = one.Pixels(), &b = two.Pixels();
+    ASSERT_EQ(a.Count(), b.Count());
+    ASSERT_GE(a.Count(), SkeletonGraph::kTwoThreadSteps);
+    ASSERT_EQ(a.NodePixels(), b.NodePixels());
+    for (std::uint32_t p = 0; p < a.Count(); ++p) {
+        ASSERT_EQ(a.X(p), b.X(p));
+        ASSERT_EQ(a.Y(p), b.Y(p));
+        ASSERT_EQ(a.Links(p), b.Links(p));
+        ASSERT_EQ(one.NodeOf(p), two.NodeOf(p));
+        for (int k = 0; k < 8; ++k) {
+            if (!(a.Links(p) >> k & 1)) continue;
+            const std::uint32_t q = b.Linked(p, k);
+            ASSERT_EQ(a.Linked(p, k), q) << "pixel " << p << " direction " << k;
+            ASSERT_EQ(int(b.X(q)), int(b.X(p)) + Neighbour[k].x) << "pixel " << p;
+            ASSERT_EQ(int(b.Y(q)), int(b.Y(p)) + Neighbour[k].y) << "pixel " << p;
+        }
+    }
+    ASSERT_EQ(one.Nodes().size(), two.Nodes().size());
+    for (std::size_t i = 0; i < one.Nodes().size(); ++i) {
+        const SkeletonNode &m = one.Nodes()[i], &n = two.Nodes()[i];
+        EXPECT_EQ(std::tie(m.kind, m.firstPixel, m.pixels, m.x, m.y, m.degree, m.skeleton),
+                  std::tie(n.kind, n.firstPixel, n.pixels, n.x, n.y, n.degree, n.skeleton));
+    }
+    ASSERT_EQ(one.Branches().size(), two.Branches().size());
+    for (std::size_t i = 0; i < one.Branches().size(); ++i) {
+        const SkeletonBranch &m = one.Branches()[i], &n = two.Branches()[i];
+        EXPECT_EQ(std::tie(m.source, m.target, m.kind, m.length, m.straight, m.skeleton),
+                  std::tie(n.source, n.target, n.kind, n.length, n.straight, n.skeleton));
+        const auto ms = one.StepsOf(m), ns = two.StepsOf(n);
+        ASSERT_TRUE(std::equal(ms.begin(), ms.end(), ns.begin(), ns.end())) << "branch " << i;
+        // Its straight distance between the ends the pixels say.
+        EXPECT_DOUBLE_EQ(m.straight, std::hypot(double(a.X(ms.back())) - a.X(ms.front()),
+                                                double(a.Y(ms.back())) - a.Y(ms.front())));
+    }
+}
+
+// The centre lines written into their order on two threads are the ones
+// one thread gives, with every option.
+TEST(CentreLines, AreTheSameWrittenOnOneThreadOrTwo) {
+    const Mask mask = TiledSkeleton();
+    const SkeletonGraph graph(mask.Rows());
+    for (const TraceOptions options :
+         {TraceOptions{}, TraceOptions{0.0, true}, TraceOptions{1.5, true}}) {
+        ScriptedThreads alone({.busyFrom = 0}), beside;
+        const platform::Polylines one = TraceCentreLines(graph, options, alone),
+                                  two = TraceCentreLines(graph, options, beside);
+        EXPECT_GT(beside.Added(), 0) << "simplify " << options.simplify;
+        EXPECT_EQ(one.ends, two.ends);
+        ASSERT_EQ(one.points.size(), two.points.size());
+        for (std::size_t i = 0; i < one.points.size(); ++i)
+            ASSERT_TRUE(one.points[i].x == two.points[i].x && one.points[i].y == two.points[i].y)
+                << "point " << i;
+    }
+}
+
+// Rows wider than the spans their counts are kept in: every link leads to
+// its neighbour, on either side of a span's edge.
+TEST(SkeletonPixels, LinkAcrossTheSpansOfVeryWideRows) {
+    Mask mask;
+    mask.width = 140000;
+    mask.height = 6;
+    mask.bytes.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
+    std::mt19937 random(5);
+    for (int x = 0; x < mask.width; ++x) {
+        // Zigzags, and dense speckle about the spans' edges.
+        const bool edge = std::abs(x % 65536 - 32768) > 32700;
+        for (int y = 0; y < mask.height; ++y)
+            if ((edge && random() % 3 == 0) || (!edge && (x + y) % 97 == 0))
+                mask.bytes[static_cast<std::size_t>(y) * mask.width + x] = 1;
+    }
+    const SkeletonPixels pixels(mask.Rows());
+    int checked = 0;
+    for (std::uint32_t p = 0; p < pixels.Count(); ++p)
+        for (int k = 0; k < 8; ++k) {
+            if (!(pixels.Links(p) >> k & 1)) continue;
+            const std::uint32_t q = pixels.Linked(p, k);
+            ASSERT_EQ(int(pixels.X(q)), int(pixels.X(p)) + Neighbour[k].x) << "pixel " << p;
+            ASSERT_EQ(int(pixels.Y(q)), int(pixels.Y(p)) + Neighbour[k].y) << "pixel " << p;
+            checked += pixels.X(p) >= 65536;
+        }
+    EXPECT_GT(checked, 1000);
 }
 
 }  // namespace

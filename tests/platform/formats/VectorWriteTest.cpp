@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "platform/formats/GraphTable.h"
+#include "platform/formats/NumberText.h"
 #include "platform/formats/OutputFormat.h"
 #include "platform/formats/Vectors.h"
 #include "platform/system/Error.h"
@@ -42,6 +46,97 @@ TEST(VectorWriters, SvgIsInMillimetresWithAViewBoxInPixels) {
     unknown.xPelsPerMeter = 0;
     EXPECT_NE((EncodeSvg(ThreePaths(), unknown)).find("width=\"10\" height=\"8\""),
               std::string::npos);
+}
+
+TEST(VectorWriters, NumbersAreWholesAndHalvesOrTheShortestText) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {{0.0f, "0"},
+                 {-0.0f, "0"},
+                 {0.5f, "0.5"},
+                 {-0.5f, "-0.5"},
+                 {9.5f, "9.5"},
+                 {10.0f, "10"},
+                 {99.5f, "99.5"},
+                 {100.0f, "100"},
+                 {1005.5f, "1005.5"},
+                 {28086.5f, "28086.5"},
+                 {1000000.0f, "1000000"},
+                 {4999999.5f, "4999999.5"},
+                 {1e7f, "1e+07"},
+                 {0.25f, "0.25"},
+                 {-3.75f, "-3.75"},
+                 {1.1f, "1.1"},
+                 {NAN, ""},
+                 {INFINITY, ""}};
+    for (const auto& c : cases) {
+        char text[24];
+        const std::string written(text, platform::WriteNumber(text, c.value));
+        EXPECT_EQ(written, c.text) << c.value;
+        EXPECT_EQ(platform::NumberLength(c.value), written.size()) << c.value;
+    }
+    // Every whole number and half of a wide range, against printf.
+    std::mt19937 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const auto twice = static_cast<int>(random() % 20000000) - 10000000;
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%s%d%s", twice < 0 ? "-" : "",
+                      std::abs(twice) / 2, std::abs(twice) % 2 ? ".5" : "");
+        const float value = static_cast<float>(twice) / 2.0f;
+        char text[24];
+        const std::string written(text, platform::WriteNumber(text, value));
+        ASSERT_EQ(written, std::string(twice == 0 ? "0" : expected)) << twice;
+        ASSERT_EQ(platform::NumberLength(value), written.size()) << twice;
+    }
+}
+
+// Many paths of pixel centres and other numbers, a dot among them.
+platform::Polylines ManyPaths(std::size_t points) {
+    std::mt19937 random(11);
+    platform::Polylines lines;
+    for (std::size_t i = 0; i < points; ++i) {
+        const auto r = random();
+        const float x = static_cast<float>(r % 30000) + (r & 1 ? 0.5f : 0.25f);
+        const float y = static_cast<float>(random() % 20000) + 0.5f;
+        lines.points.push_back({i % 97 == 0 ? -x : x, y});
+        if (random() % 9 == 0 || i + 1 == points) lines.ends.push_back(lines.points.size());
+    }
+    lines.ends.insert(lines.ends.begin(), 1);  // a dot first
+    return lines;
+}
+
+TEST(VectorWriters, SvgInTwoHalvesOnTwoThreadsIsTheSameText) {
+    const platform::VectorPage page = Page();
+    for (const std::size_t points : {std::size_t{1000}, std::size_t{600000}}) {
+        const platform::Polylines lines = ManyPaths(points);
+        int halves = 0;
+        const std::string two = EncodeSvg(lines, page, [&](const auto& first, const auto& second) {
+            ++halves;
+            std::thread helper(second);
+            first();
+            helper.join();
+        });
+        const std::string one = EncodeSvg(lines, page);
+        EXPECT_EQ(halves, points > 1000 ? 3 : 0);  // counted, pages taken, written: in halves
+        ASSERT_EQ(two.size(), one.size());
+        EXPECT_TRUE(two == one);
+        // The text one point at a time, as the writer always wrote it.
+        std::string expected = one.substr(0, one.find("<path"));
+        for (std::size_t i = 0; i < lines.Count(); ++i) {
+            const auto path = lines.Path(i);
+            expected += "<path d=\"M";
+            for (std::size_t j = 0; j < path.size(); ++j) {
+                if (j > 0) expected += 'L';
+                platform::AppendNumber(expected, path[j].x);
+                expected += ' ';
+                platform::AppendNumber(expected, path[j].y);
+            }
+            expected += path.size() == 1 ? "h0\"/>\n" : "\"/>\n";
+        }
+        expected += "</g>\n</svg>\n";
+        EXPECT_TRUE(one == expected);
+    }
 }
 
 TEST(VectorWriters, DxfFlagsClosedPolylinesAndTurnsYUp) {
