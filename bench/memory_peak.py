@@ -62,6 +62,20 @@ def run(thin, args, stdin=None):
     return done.returncode, done.stderr, peak
 
 
+def run_at_limit(thin, label, limit, args, stdin=None):
+    """Runs at --max-memory limit MiB and prints the row; peak / limit, or
+    0 if the run failed."""
+    status, err, peak = run(thin, ["--max-memory", f"{limit}M"] + args, stdin)
+    if status != 0:
+        print(f"{label:<26} failed at its own need: {err.strip()[-160:]}")
+        return 0.0
+    ratio = peak / (limit * MiB)
+    print(f"{label:<26} {limit:>10} {peak / MiB:>9.0f} {ratio:>11.3f} "
+          f"{(peak - limit * MiB) / MiB:>+15.0f}  "
+          f"{'yes' if peak <= limit * MiB + 64 * MiB else 'NO'}")
+    return ratio
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build")
@@ -93,16 +107,7 @@ def main():
                         print(f"{label:<26} no need said: {err.strip()[-120:]}")
                         break
                     limit = int(need[1])
-                status, err, peak = run(thin, ["--max-memory", f"{limit}M"] + source + [out],
-                                        stdin)
-                if status != 0:
-                    print(f"{label:<26} failed at its own need: {err.strip()[-160:]}")
-                    continue
-                ratio = peak / (limit * MiB)
-                worst = max(worst, ratio)
-                print(f"{label:<26} {limit:>10} {peak / MiB:>9.0f} {ratio:>11.3f} "
-                      f"{(peak - limit * MiB) / MiB:>+15.0f}  "
-                      f"{'yes' if peak <= limit * MiB + 64 * MiB else 'NO'}")
+                worst = max(worst, run_at_limit(thin, label, limit, source + [out], stdin))
         # The steps after the thinning, on the 1-bit PNG.
         path = dict(made)["1-bit PNG"]
         for label, extra, output in [("--graph (branch table)", ["--graph", os.path.join(work, "g.csv")], out),
@@ -113,16 +118,7 @@ def main():
             if not need:
                 print(f"{label:<26} no need said: {err.strip()[-120:]}")
                 continue
-            limit = int(need[1])
-            status, err, peak = run(thin, ["--max-memory", f"{limit}M"] + extra + [path, output])
-            if status != 0:
-                print(f"{label:<26} failed at its own need: {err.strip()[-160:]}")
-                continue
-            ratio = peak / (limit * MiB)
-            worst = max(worst, ratio)
-            print(f"{label:<26} {limit:>10} {peak / MiB:>9.0f} {ratio:>11.3f} "
-                  f"{(peak - limit * MiB) / MiB:>+15.0f}  "
-                  f"{'yes' if peak <= limit * MiB + 64 * MiB else 'NO'}")
+            worst = max(worst, run_at_limit(thin, label, int(need[1]), extra + [path, output]))
         print(f"worst peak/limit: {worst:.3f}")
     return 0
 
