@@ -38,7 +38,7 @@ int CappedByTheDescriptors(int asked, Console& console) {
 constexpr auto kRedrawEvery = std::chrono::seconds(1);
 
 // DIR/<stem>.<ext> for each input.
-std::vector<FileJob> Plan(const Options& options, bool oneThread) {
+std::vector<FileJob> Plan(const Options& options) {
     const OutputFormat format = options.format.value_or(OutputFormat::Bmp);
     std::vector<FileJob> jobs;
     for (const std::string& input : options.inputs) {
@@ -50,7 +50,7 @@ std::vector<FileJob> Plan(const Options& options, bool oneThread) {
             graph = (std::filesystem::path(options.outputDir) /
                      (name.string() + std::filesystem::path(options.graph).extension().string()))
                         .string();
-        jobs.push_back({input, output.string(), format, true, oneThread, graph});
+        jobs.push_back({input, output.string(), format, true, false, graph});
     }
     return jobs;
 }
@@ -151,7 +151,7 @@ bool OutputIsAnInputOfTheBatch(const std::vector<FileJob>& jobs, Console& consol
 }  // namespace
 
 ExitStatus RunBatch(const Options& options, Console& console) {
-    std::vector<FileJob> jobs = Plan(options, false);
+    std::vector<FileJob> jobs = Plan(options);
     if (OutputsClash(jobs, console) || OutputIsAnInputOfTheBatch(jobs, console)) return kUsage;
     const int workers = JobsToRun(options, options.inputs.size(), console);
     for (FileJob& job : jobs) job.oneThread = workers > 1;

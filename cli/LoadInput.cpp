@@ -6,6 +6,7 @@
 #include "image/Cimg.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/system/Error.h"
+#include "platform/system/MemoryLimit.h"
 #include "platform/system/Translation.h"
 
 namespace {
@@ -39,7 +40,8 @@ platform::Error Explained(const platform::Error& e, const std::string& readName,
 }  // namespace
 
 std::string PastTheLimit() {
-    return "more than the memory limit of " + MiB(RunMemory().Total()) + "; --max-memory sets it";
+    return "more than the memory limit of " + platform::MiB(RunMemory().Total()) +
+           "; --max-memory sets it";
 }
 
 std::string InputName(const std::string& input) {

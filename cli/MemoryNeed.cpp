@@ -8,6 +8,7 @@
 
 #include "app/engine/Thinning.h"
 #include "platform/system/Error.h"
+#include "platform/system/MemoryLimit.h"
 #include "platform/system/Translation.h"
 
 namespace {
@@ -81,10 +82,6 @@ platform::MemoryBudget& RunMemory() {
     return *Budget();
 }
 
-std::string MiB(std::uint64_t bytes) {
-    return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
-}
-
 platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool copied,
                                             const RunSteps& steps) {
     platform::MemoryBudget& budget = RunMemory();
@@ -93,9 +90,9 @@ platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool co
     const bool inMemory = copied || size->format == platform::PictureFormat::Jpeg;
     const std::uint64_t need = MemoryToRun(*size, steps, inMemory ? FileBytes(readName) : 0);
     if (need > budget.Total())
-        throw platform::Error(platform::NameInMessage(readName) + ": its picture of " +
-                                  std::to_string(size->width) + " x " +
-                                  std::to_string(size->height) + " pixels needs " + MiB(need),
-                              platform::Reason::TooLarge);
+        throw platform::Error(
+            platform::NameInMessage(readName) + ": its picture of " + std::to_string(size->width) +
+                " x " + std::to_string(size->height) + " pixels needs " + platform::MiB(need),
+            platform::Reason::TooLarge);
     return budget.Take(static_cast<std::size_t>(need));
 }

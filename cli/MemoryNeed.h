@@ -35,6 +35,3 @@ platform::MemoryBudget& RunMemory();
 // (TooLarge) when it needs more than the whole budget.
 platform::MemoryBudget::Share TakeMemoryFor(const std::string& readName, bool copied,
                                             const RunSteps& steps);
-
-// "4 MiB": a size in messages, rounded up.
-std::string MiB(std::uint64_t bytes);

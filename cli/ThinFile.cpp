@@ -92,12 +92,13 @@ ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& 
         return kCannotSave;
     }
     platform::MemoryBudget::Share memory;  // given back after the store is gone
+    // Thinning or cleaning works on the picture binarised.
+    const bool blackAndWhite = options.thin || options.cleaning.asked;
     Cimg store;
     platform::PictureFormat format;
     try {
-        format = LoadInput(job.input, store,
-                           {options.thin || options.cleaning.asked, !job.graph.empty(), job.format},
-                           memory);
+        format =
+            LoadInput(job.input, store, {blackAndWhite, !job.graph.empty(), job.format}, memory);
     } catch (const platform::Error& e) {
         console.Say(e.what());
         return kCannotLoad;
@@ -105,12 +106,10 @@ ExitStatus LoadThinAndSave(const FileJob& job, const Options& options, Console& 
     clock.Done("load");
     WarnAboutTheInput(store, format, InputName(job.input), console);
     std::vector<std::uint8_t> figures;
-    if ((options.thin || options.cleaning.asked) &&
-        !Thinned(store, job, options, clock, console, figures))
-        return kCannotLoad;
+    if (blackAndWhite && !Thinned(store, job, options, clock, console, figures)) return kCannotLoad;
     try {
         if (WantsSkeletonOutputs(job)) {
-            if (!options.thin && !options.cleaning.asked) Binarize(store, kDefaultThreshold);
+            if (!blackAndWhite) Binarize(store, kDefaultThreshold);
             SaveSkeletonOutputs(store, figures, job, options);
             clock.Done("trace");
         }

@@ -29,8 +29,7 @@ void CheckSize(const py::array& array, const char* what) {
     if (array.size() == 0)
         throw py::value_error(std::string(what) + " is empty: " + ShapeText(array));
     for (int axis = 0; axis < 2; ++axis)
-        if (array.shape(axis) > INT_MAX)
-            throw py::value_error(std::string(what) + " of " + ShapeText(array) + " is too large");
+        if (array.shape(axis) > INT_MAX) TooLarge(what, array);
 }
 
 ByteGrid GridOf(const py::array& array) {
@@ -67,6 +66,10 @@ FigureArray Figures(const py::object& value, const char* what, bool boolOnly) {
 
 std::string ShapeText(const py::array& array) {
     return "shape " + py::str(array.attr("shape")).cast<std::string>();
+}
+
+void TooLarge(const char* what, const py::array& array) {
+    throw py::value_error(std::string(what) + " of " + ShapeText(array) + " is too large");
 }
 
 FigureArray AsFigures(const py::object& value, const char* what) {

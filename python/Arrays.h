@@ -55,5 +55,7 @@ RgbArray AsRgb(const py::object& value, const char* what);
 
 // "shape (2, 3, 4)", as the messages name an array.
 std::string ShapeText(const py::array& array);
+// Raises ValueError: "WHAT of shape (...) is too large".
+[[noreturn]] void TooLarge(const char* what, const py::array& array);
 
 }  // namespace corvanel_python

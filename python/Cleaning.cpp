@@ -71,10 +71,6 @@ py::array_t<bool> BlackOf(Cimg& store, int width, int height) {
     return out;
 }
 
-[[noreturn]] void TooLarge(const char* what, const py::array& array) {
-    throw py::value_error(std::string(what) + " of " + ShapeText(array) + " is too large");
-}
-
 template <typename Clean>
 py::array_t<bool> CleanFigures(const py::object& mask, Clean clean) {
     const FigureArray figures = AsFigures(mask, "mask");

@@ -13,10 +13,6 @@ std::atomic<std::size_t>& ModuleDefault() {
     return bytes;
 }
 
-std::string MiB(std::uint64_t bytes) {
-    return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
-}
-
 }  // namespace
 
 void StartModuleMaxMemory() {
@@ -59,7 +55,7 @@ std::size_t MaxMemoryOf(const py::object& value) {
 }
 
 std::string PastTheLimit(std::uint64_t need, std::size_t limit) {
-    return "needs " + MiB(need) + ", more than the limit of " + MiB(limit) +
+    return "needs " + platform::MiB(need) + ", more than the limit of " + platform::MiB(limit) +
            " (max_memory=... or corvanel.set_max_memory(...) raises it)";
 }
 

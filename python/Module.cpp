@@ -29,11 +29,6 @@
 namespace corvanel_python {
 namespace {
 
-// Past the raster limit, or more memory than the system gives.
-[[noreturn]] void TooLarge(const char* what, const py::array& array) {
-    throw py::value_error(std::string(what) + " of " + ShapeText(array) + " is too large");
-}
-
 py::object ThinArray(const py::object& image, std::optional<int> threads, bool returnPasses,
                      const py::object& maxMemory, const std::string& edgeName) {
     const Edge edge = EdgeNamed(edgeName);

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/engine/BitCount.h"
 #include "app/engine/CarryChain.h"
 #include "app/engine/PictureRows.h"
 #include "app/engine/RemovalCircuit.h"
@@ -73,13 +74,8 @@ constexpr auto kBytesOf = [] {
     return table;
 }();
 
-// The set bits of a word (std::popcount is a library call without the
-// processor's instruction).
 unsigned Count(Word bits) {
-    bits -= bits >> 1 & 0x5555555555555555ull;
-    bits = (bits & 0x3333333333333333ull) + (bits >> 2 & 0x3333333333333333ull);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((bits * 0x0101010101010101ull) >> 56);
+    return static_cast<unsigned>(BitsSet(bits));
 }
 
 using circuit::Word2;

@@ -14,6 +14,11 @@
 inline constexpr std::array<platform::TPoint, 8> Neighbour = {
     {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
 
+// The direction back along a step taken in direction k.
+inline constexpr int Back(int k) {
+    return (k + 4) % 8;
+}
+
 // Pixel values of the thinning vocabulary, read from the red byte and
 // written to all three.
 inline constexpr std::uint8_t kBlack = 0;

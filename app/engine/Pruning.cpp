@@ -52,11 +52,6 @@ bool ThreeLinksOrMore(unsigned links) {
     return !AtMostOneLink(links & (links - 1));
 }
 
-// The direction back along a step taken in direction k.
-int Back(int k) {
-    return (k + 4) % 8;
-}
-
 // Follows the chain from end point (x, y), whose one link is `links`, and
 // adds its pixels to `spurs` when it reaches a junction within
 // minLength - 1 pixels of its own; a chain that reaches another end point
@@ -117,9 +112,6 @@ void SpursFromRows(const PixelRows& rows, int from, int to, int minLength,
     }
 }
 
-// Pictures from this size on are scanned on two threads where there are two.
-constexpr std::int64_t kTwoThreadPixels = 4'000'000;
-
 }  // namespace
 
 std::vector<platform::TPoint> SpurPixels(const PixelRows& rows, int minLength) {
@@ -128,16 +120,16 @@ std::vector<platform::TPoint> SpurPixels(const PixelRows& rows, int minLength) {
     // Each half's end points walk wherever their chains go; nothing is
     // written to the picture, and every spur has one end point, so the
     // halves find each pixel once between them.
-    const bool two = static_cast<std::int64_t>(rows.width) * rows.height >= kTwoThreadPixels &&
-                     MachinePlan().MayAddThread(0);
-    if (!two) {
+    // Pictures as large as the skeleton graph reads on two threads.
+    if (static_cast<std::int64_t>(rows.width) * rows.height < SkeletonPixels::kTwoThreadPixels) {
         SpursFromRows(rows, 0, rows.height, minLength, spurs);
         return spurs;
     }
     const int middle = rows.height / 2;
     std::vector<platform::TPoint> lower;
-    RunTwo([&] { SpursFromRows(rows, 0, middle, minLength, spurs); },
-           [&] { SpursFromRows(rows, middle, rows.height, minLength, lower); }, [] {});
+    RunHalves(
+        MachinePlan(), [&] { SpursFromRows(rows, 0, middle, minLength, spurs); },
+        [&] { SpursFromRows(rows, middle, rows.height, minLength, lower); });
     spurs.insert(spurs.end(), lower.begin(), lower.end());
     return spurs;
 }

@@ -10,20 +10,9 @@
 
 namespace {
 
-int LowestLink(std::uint8_t links) {
-    for (int k = 0; k < 8; ++k)
-        if (links >> k & 1) return k;
-    return -1;
-}
-
 // 1 for a step to an edge neighbour (even k), sqrt 2 to a corner.
 double StepLength(int k) {
     return k % 2 == 0 ? 1.0 : std::numbers::sqrt2;
-}
-
-// The direction back along a step taken in direction k.
-int Back(int k) {
-    return (k + 4) % 8;
 }
 
 }  // namespace
@@ -197,7 +186,8 @@ void SkeletonGraph::FindLoops(Walk& walk) {
             const std::uint64_t at = walk.next;
             const std::uint32_t x0 = pixels_.X(p), y0 = pixels_.Y(p);
             std::uint32_t current = p, x = x0, y = y0;
-            int heading = LowestLink(pixels_.Links(p));
+            // A ring's pixels have two links each, so a link is always left.
+            int heading = std::countr_zero(static_cast<unsigned>(pixels_.Links(p)));
             double length = 0.0;
             do {
                 Visit(walk, current);
@@ -206,8 +196,8 @@ void SkeletonGraph::FindLoops(Walk& walk) {
                 current = pixels_.LinkedAt(current, x, y, heading);
                 x += static_cast<std::uint32_t>(Neighbour[static_cast<std::size_t>(heading)].x);
                 y += static_cast<std::uint32_t>(Neighbour[static_cast<std::size_t>(heading)].y);
-                heading = LowestLink(
-                    static_cast<std::uint8_t>(pixels_.Links(current) & ~(1u << Back(heading))));
+                heading = std::countr_zero(
+                    static_cast<unsigned>(pixels_.Links(current) & ~(1u << Back(heading))));
             } while (current != p);
             steps_[walk.next++] = p;
             AddBranch(walk, at, kNoNode, kNoNode, length, {x0, y0, x0, y0});

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/engine/BitCount.h"
 #include "platform/system/LargeMemory.h"
 
 class ThreadPlan;
@@ -35,14 +36,6 @@ struct PixelRows {
         return blackIsZero ? v == 0 : v != 0;
     }
 };
-
-// The set bits of a word, without relying on a popcount instruction.
-inline int BitsSet(std::uint64_t w) {
-    w = w - (w >> 1 & 0x5555555555555555u);
-    w = (w & 0x3333333333333333u) + (w >> 2 & 0x3333333333333333u);
-    w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-    return static_cast<int>((w * 0x0101010101010101u) >> 56);
-}
 
 // The black pixels of a skeleton in raster order, with the links between
 // them: 8-neighbours, except that a corner neighbour also reached through

@@ -50,6 +50,10 @@ std::size_t MaxPixelBytesFor(std::uint64_t physicalBytes) {
         std::min<std::uint64_t>(share, std::numeric_limits<std::size_t>::max()));
 }
 
+std::string MiB(std::uint64_t bytes) {
+    return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
 std::optional<std::size_t> ParseByteSize(std::string_view text) {
     constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
     std::size_t digits = 0;

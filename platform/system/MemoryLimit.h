@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -49,5 +50,8 @@ std::size_t MaxPixelBytesFor(std::uint64_t physicalBytes);
 // K, M, G, T (either case) for that many KiB, MiB, GiB, TiB. Nothing when the
 // text is anything else, 0, or past what a size_t holds.
 std::optional<std::size_t> ParseByteSize(std::string_view text);
+
+// "4 MiB": a size in messages, rounded up.
+std::string MiB(std::uint64_t bytes);
 
 }  // namespace platform

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-RowSpans::RowSpans(const TBitmap& picture)
-    : picture_(picture), bits_(BitsPerPixel(picture.PixelFormat())) {
+RowSpans::RowSpans(const TBitmap& picture) : picture_(picture) {
     const std::vector<TRGBQuad>& table = picture.ColourTable();
     for (std::size_t i = 0; i < table.size() && i < palette_.size(); ++i)
         palette_[i] = {table[i].blue, table[i].green, table[i].red};
@@ -36,7 +35,11 @@ void RowSpans::Read(int y, int from, int to, std::uint8_t* out) {
             for (int x = from; x < to; ++x, out += 3) std::memcpy(out, palette_[row[x]].data(), 3);
             return;
         default:
-            std::memcpy(out, whole_->Row(y) + 3 * static_cast<std::size_t>(from), 3 * count);
+            if (y != wholeY_) {
+                wholeRow_ = whole_->Row(y);
+                wholeY_ = y;
+            }
+            std::memcpy(out, wholeRow_ + 3 * static_cast<std::size_t>(from), 3 * count);
             return;
     }
 }

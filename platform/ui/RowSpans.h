@@ -24,10 +24,12 @@ private:
     using Colour = std::array<std::uint8_t, 3>;
 
     const TBitmap& picture_;
-    int bits_;
     std::array<Colour, 256> palette_{};  // black past the colour table
     // For the kinds read through whole converted rows (16 and 32 bits).
     std::optional<RowsIn24Bit> whole_;
+    // The row whole_ converted last: a column at a time reads it once.
+    int wholeY_ = -1;
+    const std::uint8_t* wholeRow_ = nullptr;
 };
 
 }  // namespace platform
