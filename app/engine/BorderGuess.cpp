@@ -45,7 +45,7 @@ std::uint64_t RimBlack(PictureRows& rows, int width, int height) {
 
 std::uint64_t GuessBorderPixels(PictureRows& rows, int width, int height, Edge edge) {
     if (width <= 0 || height <= 0) return 0;
-    const Cell frame = edge == Edge::White ? Cell::White : Cell::Neither;
+    const Cell frame = FrameOf(edge);
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t piece = std::min(w, kPieceWidth);
     // Three rows of a piece with a cell each side, and room past the last

@@ -734,15 +734,11 @@ void DensePasses::WriteBack(PictureRows& rows, int threads) const {
 
 void DensePasses::WriteRows(PictureRows& rows, std::ptrdiff_t first, std::ptrdiff_t end) const {
     std::vector<Word> gone(wordsPerRow_);
-    std::vector<Cell> cells;
     const std::size_t width = static_cast<std::size_t>(width_);
     for (std::ptrdiff_t r = first; r < end; ++r) {
         const bool any = whitened_[static_cast<std::size_t>(r)] != 0;
         for (std::size_t i = 0; i < wordsPerRow_; ++i) gone[i] = any ? Gone(r, i) : 0;
-        if (rows.PutWhitened(static_cast<std::size_t>(r), gone.data(), width)) continue;
-        cells.resize(width);
-        CellsOfRow(r, cells.data());
-        rows.Put(static_cast<std::size_t>(r), cells.data(), width);
+        rows.PutWhitened(static_cast<std::size_t>(r), gone.data(), width);
     }
 }
 

@@ -82,7 +82,7 @@ public:
                 const GoesOn& goesOn, ThreadPlan& plan);
 
     // Once the passes end the thinning: writes every row's result to `rows`
-    // (PictureRows::PutWhitened, else Put from cells made from the planes),
+    // (PictureRows::PutWhitened),
     // on one thread or two (each a half of the rows).
     void WriteBack(PictureRows& rows, int threads) const;
     // Once the passes hand over after pass `pass`, the last run: appends what

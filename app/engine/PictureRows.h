@@ -21,13 +21,8 @@ public:
     // After the last pass: the row's cells hold Black, White or Whitened.
     virtual void Put(std::size_t row, const Cell* cells, std::size_t width) = 0;
     // The same from the passes on bit-planes (DensePasses), which have the
-    // row's whitened pixels as bits (bit x % 64 of whitened[x / 64]): true
-    // if the row was written from them; false, and Put is called with the
-    // cells whitened.
-    virtual bool PutWhitened(std::size_t /*row*/, const std::uint64_t* /*whitened*/,
-                             std::size_t /*width*/) {
-        return false;
-    }
+    // row's whitened pixels as bits (bit x % 64 of whitened[x / 64]).
+    virtual void PutWhitened(std::size_t row, const std::uint64_t* whitened, std::size_t width) = 0;
 
 protected:
     ~PictureRows() = default;

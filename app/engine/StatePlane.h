@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/engine/Edge.h"
 #include "app/engine/Neighbourhood.h"
 #include "platform/system/LargeMemory.h"
 
@@ -44,6 +45,11 @@ static_assert(static_cast<int>(State::White) == 0 && static_cast<int>(State::Bla
               "the packed tests read white as 00, black as 01, marked as 10, neither as 11");
 static_assert(sizeof(Cell) == 1);
 
+// The cell outside the picture for an edge.
+inline constexpr Cell FrameOf(Edge edge) {
+    return edge == Edge::White ? Cell::White : Cell::Neither;
+}
+
 class StatePlane {
 public:
     // Every row is written when it is made: the pages come at once, unless
@@ -54,13 +60,18 @@ public:
         : width_(width),
           height_(height),
           stride_(static_cast<std::size_t>(width) + 2),
-          // Spare cells at the end: cells are read up to 64 at a time, and
-          // the frame row below is read with its row below as a cell is.
-          cells_(stride_ * (static_cast<std::size_t>(height) + 3) + 64, writing),
+          cells_(CellCount(width, height), writing),
           frame_(frame) {
         // The frame rows above and below; each row made sets its own ends.
         std::fill_n(Row(0), stride_, frame_);
         std::fill_n(Row(static_cast<std::size_t>(height) + 1), stride_, frame_);
+    }
+
+    // The cells of a width x height plane (a byte each): the picture, its
+    // frame, and spare cells at the end, since cells are read up to 64 at a
+    // time and the frame row below is read with its row below as a cell is.
+    static constexpr std::size_t CellCount(int width, int height) {
+        return (static_cast<std::size_t>(width) + 2) * (static_cast<std::size_t>(height) + 3) + 64;
     }
 
     int Width() const { return width_; }

@@ -41,7 +41,7 @@ public:
 
     // A figure byte stays where the passes did not whiten it: the cells were
     // black or white only.
-    bool PutWhitened(std::size_t row, const std::uint64_t* whitened, std::size_t width) override {
+    void PutWhitened(std::size_t row, const std::uint64_t* whitened, std::size_t width) override {
         std::uint8_t* out = out_ + row * width;
         const std::uint8_t* in = figures_.At(static_cast<int>(row), 0);
         const std::ptrdiff_t step = figures_.columnStride;
@@ -61,7 +61,6 @@ public:
             const bool gone = (whitened[x / 64] >> (x % 64) & 1) != 0;
             out[x] = gone || value == 0 ? 0 : one ? 1 : value;
         }
-        return true;
     }
 
 private:

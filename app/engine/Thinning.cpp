@@ -183,7 +183,7 @@ private:
     std::size_t Rows() const { return static_cast<std::size_t>(height_); }
     std::size_t Width() const { return static_cast<std::size_t>(width_); }
     std::size_t Stride() const { return Width() + 2; }
-    Cell Frame() const { return edge_ == Edge::White ? Cell::White : Cell::Neither; }
+    Cell Frame() const { return FrameOf(edge_); }
 
     void MakePlane(platform::Writing writing) { plane_.emplace(width_, height_, Frame(), writing); }
 
@@ -560,7 +560,7 @@ public:
         }
     }
 
-    bool PutWhitened(std::size_t row, const std::uint64_t* whitened, std::size_t width) override {
+    void PutWhitened(std::size_t row, const std::uint64_t* whitened, std::size_t width) override {
         std::uint8_t* pixels = nullptr;
         for (std::size_t x = 0; x < width; x += 8) {
             if (x % 64 == 0 && whitened[x / 64] == 0) {
@@ -579,7 +579,6 @@ public:
                 pixels[at] = pixels[at + 1] = pixels[at + 2] = kWhite;
             }
         }
-        return true;
     }
 
 private:
@@ -660,8 +659,7 @@ int Thin(Cimg& store, int W, int H, int threads, ThinningProgress* progress, Thr
 
 std::size_t ThinningBytes(int W, int H) {
     // The marks are a small share of the plane (MarkQueue keeps a pass's).
-    const std::size_t plane =
-        (static_cast<std::size_t>(W) + 2) * (static_cast<std::size_t>(H) + 3) + 64;
+    const std::size_t plane = StatePlane::CellCount(W, H);
     // The bit-planes come before the plane, and go back as it is made (on
     // two threads at most).
     return std::max(plane + plane / 8 + DensePasses::HandOverBytes(W, H, 2),

@@ -29,6 +29,7 @@ public:
         std::copy_n(&cells[row * width + from], count, out);
     }
     void Put(std::size_t, const Cell*, std::size_t) override {}
+    void PutWhitened(std::size_t, const std::uint64_t*, std::size_t) override {}
 
     // Black pixels with a white neighbour left, right, above or below; the
     // outside is `edge`.
