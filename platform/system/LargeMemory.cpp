@@ -89,21 +89,26 @@ void* AllocateZeroed(std::size_t bytes, Writing writing) noexcept {
     return block;
 }
 
-void OfferHugePages(void* block, std::size_t bytes) noexcept {
-    if (block == nullptr || bytes < kHugePage) return;
+namespace {
+
+// Advises the whole units (pages or huge pages) inside the block.
+void AdviseWhole(void* block, std::size_t bytes, std::uintptr_t unit, int advice) noexcept {
+    if (block == nullptr) return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-    if (end > begin) Advise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    const std::uintptr_t begin = (start + unit - 1) & ~(unit - 1);
+    const std::uintptr_t end = (start + bytes) & ~(unit - 1);
+    if (end > begin) Advise(reinterpret_cast<void*>(begin), end - begin, advice);
+}
+
+}  // namespace
+
+void OfferHugePages(void* block, std::size_t bytes) noexcept {
+    AdviseWhole(block, bytes, kHugePage, MADV_HUGEPAGE);
 }
 
 void TakePages(void* block, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
-    if (block != nullptr && end > begin)
-        Advise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    AdviseWhole(block, bytes, kPage, MADV_POPULATE_WRITE);
 #else
     (void)block;
     (void)bytes;
@@ -119,9 +124,7 @@ void FreeZeroed(void* block, std::size_t bytes) noexcept {
 }
 
 void GiveBackPages(void* begin, std::size_t bytes) noexcept {
-    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPage - 1);
-    if (to > from) Advise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    AdviseWhole(begin, bytes, kPage, MADV_DONTNEED);
 }
 
 }  // namespace platform
