@@ -14,6 +14,7 @@
 #include "platform/system/Error.h"
 #include "platform/system/MemoryLimit.h"
 #include "platform/system/Messages.h"
+#include "platform/system/ReadableFile.h"
 
 namespace platform {
 namespace {
@@ -37,10 +38,7 @@ InputFile::InputFile(const std::string& fileName, std::size_t cap)
     if (!fd_.Valid()) CannotOpen();
     struct stat info {};
     if (::fstat(fd_.Get(), &info) != 0) CannotOpen();
-    if (S_ISDIR(info.st_mode)) {
-        errno = EISDIR;
-        CannotOpen();
-    }
+    if (S_ISDIR(info.st_mode)) RaiseCannotOpen(fileName_, EISDIR);
     regular_ = S_ISREG(info.st_mode);
     size_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
@@ -123,9 +121,7 @@ bool InputFile::SkipTo(std::uint64_t offset) {
 
 // Says the system's reason, errno at the call.
 void InputFile::CannotOpen() const {
-    const int error = errno;
-    throw Error(messages::CannotOpenFile(fileName_, std::strerror(error)), Reason::CannotOpen,
-                error);
+    RaiseCannotOpen(fileName_, errno);
 }
 
 std::size_t InputFile::TakeBuffered(std::uint8_t* out, std::size_t count) {

@@ -20,15 +20,13 @@ ReadableFile::ReadableFile(const std::string& fileName) : name_(fileName) {
     if (!known || !S_ISREG(info.st_mode)) {
         const int error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
-        errno = error;
-        CannotRead();
+        RaiseCannotOpen(name_, error);
     }
     stream_ = ::fdopen(fd, "rb");
     if (stream_ == nullptr) {
         const int error = errno;
         ::close(fd);
-        errno = error;
-        CannotRead();
+        RaiseCannotOpen(name_, error);
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
     changed_ = info.st_ctim;
@@ -58,10 +56,14 @@ void ReadableFile::CheckUnchanged() const {
     if (!same) throw Error(messages::ChangedWhileRead(name_), Reason::Changed);
 }
 
+void RaiseCannotOpen(const std::string& fileName, int error) {
+    throw Error(messages::CannotOpenFile(fileName, std::strerror(error)), Reason::CannotOpen,
+                error);
+}
+
 // Says the system's reason, errno at the call.
 void ReadableFile::CannotRead() const {
-    const int error = errno;
-    throw Error(messages::CannotOpenFile(name_, std::strerror(error)), Reason::CannotOpen, error);
+    RaiseCannotOpen(name_, errno);
 }
 
 }  // namespace platform

@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// Raises Error(CannotOpen) naming the file and the system's reason for
+// `error` (an errno value).
+[[noreturn]] void RaiseCannotOpen(const std::string& fileName, int error);
+
 // A picture file opened for reading by the readers of the formats known by
 // content. Only a regular file is taken (a memory file passed as
 // /proc/self/fd/N is one): every read then ends at its end, however the file
